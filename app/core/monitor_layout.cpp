@@ -30,9 +30,17 @@ int NextScrollOffset(int offset, int graphWidth, int points, int gridStepX) {
     return next;
 }
 
+namespace {
+// value / highest, kept within -1..1: the scale's top is the highest value, and no value may
+// reach further from the base line than the picture is high, whatever it holds.
+double shareOfHighest(std::int32_t value, std::int32_t highest) {
+    if (value == 0 || highest <= 0) return 0.0;
+    return std::clamp(static_cast<double>(value) / highest, -1.0, 1.0);
+}
+} // namespace
+
 int ScaledHeight(std::int32_t value, std::int32_t highest, int height) {
-    if (value == 0 || highest == 0) return 0;
-    return RoundHalfEven(static_cast<double>(value) / highest * height);
+    return RoundHalfEven(shareOfHighest(value, highest) * height);
 }
 
 int PointOffset(int graphWidth, int points, int k) {
@@ -41,15 +49,15 @@ int PointOffset(int graphWidth, int points, int k) {
 }
 
 int LevelBarHeight(std::int32_t value, std::int32_t highest, int y0) {
-    if (value == 0 || highest == 0) return 0;
-    return RoundHalfEven(static_cast<double>(value) / highest * (y0 - 100));
+    return RoundHalfEven(shareOfHighest(value, highest) * (static_cast<double>(y0) - 100));
 }
 
 bool PointerOverWindow(QPoint p, const TwipRect &w) {
     const int left = RoundHalfEven(static_cast<double>(w.left) / kTwipsPerPixel);
     const int top = RoundHalfEven(static_cast<double>(w.top) / kTwipsPerPixel);
-    const int right = RoundHalfEven(static_cast<double>(w.left + w.width) / kTwipsPerPixel);
-    const int bottom = RoundHalfEven(static_cast<double>(w.top + w.height) / kTwipsPerPixel);
+    // In double: a position and size from the settings file may add up beyond int.
+    const int right = RoundHalfEven((static_cast<double>(w.left) + w.width) / kTwipsPerPixel);
+    const int bottom = RoundHalfEven((static_cast<double>(w.top) + w.height) / kTwipsPerPixel);
     return p.x() >= left && p.x() < right && p.y() >= top && p.y() < bottom;
 }
 

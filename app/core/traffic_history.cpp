@@ -1,9 +1,8 @@
 #include "traffic_history.h"
 
-#include "half_even.h"
-
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tarvo {
 
@@ -16,6 +15,14 @@ std::int64_t CounterValue(const QString &text) {
     if (!ok || !std::isfinite(v) || v <= 0) return 0;
     constexpr double kMax = 4294967295.0;
     return static_cast<std::int64_t>(std::min(v, kMax));
+}
+
+std::int64_t CounterStep(std::int64_t previous, std::int64_t current) {
+    if (current >= previous) return current - previous;
+    constexpr std::int64_t kRange = std::int64_t{1} << 32;
+    const std::int64_t forward = current + kRange - previous;
+    if (current == 0 || forward > kMaxWrapStep) return 0;
+    return forward;
 }
 
 void TrafficHistory::recreate(int points) {
@@ -45,7 +52,10 @@ void TrafficHistory::sampleOne(const QString &text, std::vector<std::int32_t> &r
                                std::int64_t &previous) {
     const std::int64_t c = CounterValue(text);
     if (c == 0 || previous != 0) {
-        const std::int32_t d = RoundHalfEven(static_cast<double>(c - previous));
+        // Never negative; a step beyond the ring's range (a router that jumps by more than 2 GiB
+        // in a second) stops at its top.
+        const auto d = static_cast<std::int32_t>(std::min<std::int64_t>(
+            CounterStep(previous, c), std::numeric_limits<std::int32_t>::max()));
         highest_ = std::max(highest_, d);
         previous = c;
         // Newest at index 0; the oldest falls off the end.

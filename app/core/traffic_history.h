@@ -21,7 +21,7 @@ class TrafficHistory {
 
     // One reading of the router's counter texts. A reading is only stored when the previous
     // counter is known (not 0) or the counter is 0 itself: the first reading after opening, or
-    // after the counter was 0, only remembers the counter.
+    // after the counter was 0, only remembers the counter. What is stored is CounterStep.
     void sample(const QString &receivedText, const QString &sentText);
     // The highest value anew from both rings (0 when nothing is above 0).
     void recomputeHighest();
@@ -49,5 +49,21 @@ class TrafficHistory {
 // The counter's value from its text: an empty text counts as 0, as do texts that are not a
 // number; a number beyond the counter's range is taken as its largest value.
 std::int64_t CounterValue(const QString &text);
+
+// The largest step forward, in bytes between two readings, that a counter which fell is taken to
+// have made by wrapping past 2^32. 16 MiB is many times what the fastest line of these routers
+// carries between two readings, even late ones, and little enough that a cleared counter is
+// seldom taken for a wrap (and then counts a plausible amount, never a spike of gigabytes).
+inline constexpr std::int64_t kMaxWrapStep = std::int64_t{1} << 24;
+
+// The bytes a router's 32-bit counter moved between two readings (both 0..2^32-1). The counter
+// grows while a connection lasts, wraps from 2^32-1 to 0, and starts again from 0 with every
+// new connection. A counter that went down is told apart as follows:
+// - it fell to 0, or its step forward around 2^32 (current + 2^32 - previous) is more than
+//   kMaxWrapStep: the router cleared it, and it counts 0, as quaystone-cli's monitor counts
+//   every fall;
+// - otherwise it wrapped, and counts that step forward: the difference modulo 2^32.
+// The cli treats a wrap as a clear too; here it would show as a hole in the graph every 4 GiB.
+std::int64_t CounterStep(std::int64_t previous, std::int64_t current);
 
 } // namespace tarvo

@@ -5,22 +5,23 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <climits>
 
 namespace tarvo {
 
-int TwipsToPixels(int twips) {
+int TwipsToPixels(std::int64_t twips) {
     return RoundHalfEven(static_cast<double>(twips) / kTwipsPerPixel);
 }
 
 namespace {
-QPoint px(int x, int y) {
+QPoint px(std::int64_t x, std::int64_t y) {
     return {TwipsToPixels(x), TwipsToPixels(y)};
 }
 
 // The points of one ring in pixels, newest first, preceded by the start at the right edge.
 bool ringPoints(std::vector<QPoint> &out, const std::vector<std::int32_t> &ring,
                 const std::vector<int> &xs, std::int32_t highest, int h, const bool *closing) {
-    const int yb = h - 50;
+    const std::int64_t yb = std::int64_t{h} - 50;
     out.resize(ring.size());
     for (std::size_t k = 0; k < ring.size(); ++k) {
         if (closing && *closing) return false;
@@ -108,9 +109,9 @@ bool DrawGraph(QImage &image, const MonitorLayout &l, int scrollOffset,
         p.setPen(QPen(kGridColour, 0));
         for (int a = 0; a <= 21; ++a) {
             if (closing && *closing) return false;
-            const int x = TwipsToPixels(a * l.gridStepX - scrollOffset);
+            const int x = TwipsToPixels(std::int64_t{a} * l.gridStepX - scrollOffset);
             p.drawLine(x, 0, x, image.height());
-            const int y = TwipsToPixels(l.baseline - a * l.gridStepY);
+            const int y = TwipsToPixels(l.baseline - std::int64_t{a} * l.gridStepY);
             p.drawLine(0, y, image.width(), y);
         }
     }
@@ -120,13 +121,17 @@ bool DrawGraph(QImage &image, const MonitorLayout &l, int scrollOffset,
     // Every point's place once; circles and lines both use them.
     std::vector<int> xs(static_cast<std::size_t>(points) + 1);
     for (int k = 0; k <= points; ++k)
-        xs[static_cast<std::size_t>(k)] = TwipsToPixels(w - PointOffset(w, points, k));
+        xs[static_cast<std::size_t>(k)] =
+            TwipsToPixels(std::int64_t{w} - PointOffset(w, points, k));
     std::vector<QPoint> received, sent;
     if (!ringPoints(received, history.received(), xs, highest, h, closing) ||
         !ringPoints(sent, history.sent(), xs, highest, h, closing))
         return false;
     if (style.circles) {
-        const CircleStamper stamper(image, TwipsToPixels(l.circleRadius));
+        // A circle larger than the picture shows nothing more: the stamp stays within it, however
+        // large a window the settings describe.
+        const int radius = std::min(TwipsToPixels(l.circleRadius), image.width() + image.height());
+        const CircleStamper stamper(image, radius);
         for (std::size_t k = 0; k < received.size(); ++k) {
             if (closing && *closing) return false;
             stamper.stamp(received[k], kReceivedColour.rgb());
@@ -136,7 +141,7 @@ bool DrawGraph(QImage &image, const MonitorLayout &l, int scrollOffset,
     if (style.lines) {
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing, false);
-        const int yb = h - 50;
+        const std::int64_t yb = std::int64_t{h} - 50;
         drawRing(p, px(w, yb - ScaledHeight(history.received().front(), highest, h)), received,
                  kReceivedColour, closing);
         drawRing(p, px(w, yb - ScaledHeight(history.sent().front(), highest, h)), sent, kSentColour,
@@ -148,13 +153,14 @@ bool DrawGraph(QImage &image, const MonitorLayout &l, int scrollOffset,
 void DrawLevelBar(QImage &image, int boxWidth, int boxHeight, int labelHeight, std::int32_t value,
                   std::int32_t highest, const QColor &colour) {
     image.fill(kBackgroundColour);
-    const int y0 = boxHeight - (labelHeight + 150);
-    const int barHeight = LevelBarHeight(value, highest, y0);
+    const std::int64_t y0 = std::int64_t{boxHeight} - labelHeight - 150;
+    const int barHeight = LevelBarHeight(
+        value, highest, static_cast<int>(std::clamp<std::int64_t>(y0, INT_MIN, INT_MAX)));
     if (barHeight <= 0) return;
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing, false);
     const QPoint a = px(100, y0 - barHeight);
-    const QPoint b = px(boxWidth - 200, y0);
+    const QPoint b = px(std::int64_t{boxWidth} - 200, y0);
     // Filled: a bar reads better than an outline at this size.
     p.fillRect(QRect(a, b), colour);
 }

@@ -19,8 +19,8 @@ struct GraphStyle {
     bool circles = false;
 };
 
-// Pixels from twips, half to even.
-int TwipsToPixels(int twips);
+// Pixels from twips, half to even. Wide, so that sums of positions cannot overflow on the way.
+int TwipsToPixels(std::int64_t twips);
 
 // Draws the whole graph on the off-screen image (sized to the graph in pixels): the grid in its
 // scrolled phase, then, when `redraw` is set, both rings newest at the right edge. Every loop

@@ -78,6 +78,30 @@ TEST(MonitorWindowTest, TicksSampleAndCaptionTheNewestValues) {
     EXPECT_EQ(text(f.window, "LabelZu"), QStringLiteral("0bps"));
 }
 
+// A redial while the window is open: the new connection's counters start again from nearly 0.
+// That second shows 0, never new - old; the one after it counts again. A wrap past 2^32 on the
+// way counts its bytes.
+TEST(MonitorWindowTest, ARedialAndAWrapWhileOpen) {
+    MonitorFixture f;
+    f.window.load({1500, 3000, 6000, 1500});
+    f.tick("4294964796", "3000000000"); // 2500 short of 2^32
+    f.tick("4294966296", "3000000200");
+    EXPECT_EQ(text(f.window, "LabelZu"), QStringLiteral("1500bps"));
+    f.tick("500", "3000000400"); // the received counter wrapped
+    EXPECT_EQ(text(f.window, "LabelZu"), QStringLiteral("1500bps"));
+    EXPECT_EQ(text(f.window, "LabelSo"), QStringLiteral("200bps"));
+    f.tick("120", "150"); // redialled: both counters started again
+    EXPECT_EQ(text(f.window, "LabelZu"), QStringLiteral("0bps"));
+    EXPECT_EQ(text(f.window, "LabelSo"), QStringLiteral("0bps"));
+    EXPECT_EQ(text(f.window, "lblMAX"), QStringLiteral("1500bps"));
+    f.tick("1620", "350");
+    EXPECT_EQ(text(f.window, "LabelZu"), QStringLiteral("1500bps"));
+    EXPECT_EQ(text(f.window, "LabelSo"), QStringLiteral("200bps"));
+    for (const auto *ring : {&f.history.received(), &f.history.sent()})
+        for (std::int32_t v : *ring)
+            EXPECT_GE(v, 0);
+}
+
 TEST(MonitorWindowTest, SizeAndPlacementFromTwips) {
     MonitorFixture f;
     f.window.load({1500, 3000, 600, 300}); // below the minimum of 1500 x 1000

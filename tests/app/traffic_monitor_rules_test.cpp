@@ -57,14 +57,36 @@ TEST(TrafficHistoryTest, CounterSequencesTable) {
         std::int32_t highest;
     };
     const Case cases[] = {
-        // Falling back to 0 gives one negative value; the next 0 adds 0, the one after that
-        // is a first reading again.
-        {"reset", {"4000", "5000", "0", "0", "300", "450"}, {150, 0, -5000, 1000, 0}, 1000},
+        // Falling back to 0 (cleared) counts 0; the next 0 adds 0, the one after that is a first
+        // reading again.
+        {"reset", {"4000", "5000", "0", "0", "300", "450"}, {150, 0, 0, 1000, 0}, 1000},
         {"empty text is 0", {"", "", "200"}, {0, 0, 0}, 0},
         {"zero from the start", {"0", "70", "100"}, {30, 0, 0}, 30},
         {"beyond 2^31", {"4294967000", "4294967295"}, {295, 0}, 295},
         // A text that is no number counts as 0, like an empty one.
-        {"not a number", {"800", "x12", "50"}, {-800, 0}, 0},
+        {"not a number", {"800", "x12", "50"}, {0, 0}, 0},
+        // Counters 4000 bytes short of 2^32 (4294963296) growing by 1500 a second: the wrap
+        // second counts its 1500 bytes too (500 + 4294967296 - 4294966296).
+        {"wrap past 2^32",
+         {"4294963296", "4294964796", "4294966296", "500", "2000"},
+         {1500, 1500, 1500, 1500, 0},
+         1500},
+        // A new connection clears the counter: it falls to a small value, and that second
+        // counts 0; the next one counts again.
+        {"cleared by a new connection",
+         {"50000000", "50001500", "700", "2200"},
+         {1500, 0, 1500, 0},
+         1500},
+        // Near the top a clear cannot be told from a wrap: it counts what a wrap would, a
+        // plausible amount (296 + 4294967296 - 4294967000), never a spike of gigabytes.
+        {"cleared near the top", {"4294967000", "296"}, {592, 0}, 592},
+        // 16 MiB forward around 2^32 is still a wrap, one byte more a clear.
+        // A fall to 0 is a clear, even from the very top (as in quaystone-cli's monitor).
+        {"fall to 0 from the top", {"4294967000", "4294967295", "0"}, {0, 295, 0}, 295},
+        {"largest wrap", {"4278190080", "4278190090", "10"}, {16777216, 10, 0}, 16777216},
+        {"just beyond", {"4278190080", "4278190089", "10"}, {0, 9, 0}, 9},
+        // A router that jumps by more than the ring holds: the top of its range.
+        {"jump beyond 2^31", {"1", "4294967295"}, {2147483647, 0}, 2147483647},
     };
     for (const Case &c : cases) {
         TrafficHistory h(10);
@@ -89,7 +111,7 @@ TEST(TrafficHistoryTest, CounterTextsThatAreNoFiniteNumber) {
     TrafficHistory h(3);
     h.sample(QStringLiteral("5000"), QStringLiteral("5000"));
     h.sample(QStringLiteral("nan"), QStringLiteral("5100"));
-    EXPECT_EQ(h.received()[0], -5000); // like a counter that fell back to 0
+    EXPECT_EQ(h.received()[0], 0); // like a counter that fell back to 0
     EXPECT_EQ(h.previousReceived(), 0);
     h.sample(QStringLiteral("200"), QStringLiteral("5200"));
     h.sample(QStringLiteral("300"), QStringLiteral("5300"));
@@ -109,7 +131,7 @@ TEST(TrafficHistoryTest, RecomputedHighestFollowsTheVisibleHistory) {
     h.sample(QStringLiteral("1020"), QStringLiteral("70")); // 900 leaves the rings
     h.recomputeHighest();
     EXPECT_EQ(h.highest(), 90);
-    h.sample(QStringLiteral("0"), QStringLiteral("0")); // -1020, -70
+    h.sample(QStringLiteral("0"), QStringLiteral("0")); // cleared: 0, 0
     h.sample(QStringLiteral("0"), QStringLiteral("0"));
     h.sample(QStringLiteral("0"), QStringLiteral("0"));
     h.recomputeHighest();
