@@ -4,8 +4,10 @@
 #include "cp932.h"
 #include "ftp_address.h"
 #include "ip_page.h"
+#include "page_file_name.h"
 #include "password_text.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,13 +24,6 @@ QString IpPublisher::pagePath() const {
 }
 
 namespace {
-// The page's name comes from the settings file; it names a file in the data folder and nothing
-// else.
-bool plainFileName(const QString &name) {
-    return !name.contains(QLatin1Char('/')) && !name.contains(QChar(0)) &&
-           name != QLatin1String(".") && name != QLatin1String("..");
-}
-
 bool writePage(const QString &path, const QByteArray &bytes) {
     // Removed first, so that a link left at that name is replaced, not followed.
     if (QFile::exists(path) || QFileInfo(path).isSymLink()) QFile::remove(path);
@@ -50,7 +45,12 @@ void IpPublisher::UploadIpPage(int which) {
                     k.FTPGotoIpPage, k.FTPAutoGoto, ip);
     const QString name = PageFileName(QString::fromStdString(k.FTPFileName));
     const std::optional<std::string> pageBytes = settings::cp932::fromUtf8(page.toStdString());
-    if (!plainFileName(name) || !pageBytes ||
+    // The name comes from the settings file: it names a new file in the data folder, never one
+    // of the program's own.
+    const QString programName = QCoreApplication::instance()
+                                    ? QFileInfo(QCoreApplication::applicationFilePath()).fileName()
+                                    : QString();
+    if (!PageFileNameAllowed(name, programName) || PagePathTaken(pagePath()) || !pageBytes ||
         !writePage(pagePath(), QByteArray::fromStdString(*pageBytes))) {
         failed();
         return;
@@ -76,7 +76,8 @@ void IpPublisher::UploadIpPage(int which) {
     request.url = *url;
     request.user = std::move(*user);
     request.password = std::move(*password);
-    request.requireTls = k.FTPTLS == 1;
+    // Any value but 0 asks for TLS: a setting that names TLS at all never sends in the clear.
+    request.requireTls = k.FTPTLS != 0;
     request.localFile = QFile::encodeName(pagePath()).toStdString();
     if (!p_.transfer.start(std::move(request))) failed();
 }

@@ -10,8 +10,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace tarvo::testing {
 namespace {
@@ -179,6 +184,48 @@ TEST_F(LabUpload, SecondRequestWhileOneRunsIsDroppedAndTheNextWorks) {
               QByteArray(kPage).replace("198.51.100.22", env("QS_LAB_PC_ADDRESS").toLatin1()));
 }
 
+// The folder reaches the server as written: its ".." is the server's to follow, not the client's
+// to remove. "nosuch/.." shows it: the server cannot enter a folder that is not there.
+TEST_F(LabUpload, DotSegmentsOfTheFolderReachTheServer) {
+    const QDir root(env("QS_LAB_FTP_ROOT"));
+    ASSERT_TRUE(root.exists(QStringLiteral("up")) || root.mkdir(QStringLiteral("up")));
+    const struct {
+        const char *folder;
+        std::vector<std::string> cwds; // as the server received them
+        const char *storedAt;          // nullptr: refused
+    } cases[] = {
+        {"../up", {"CWD ..", "CWD up"}, "up/dots.html"},
+        {"nosuch/../public_html", {"CWD nosuch"}, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.folder);
+        states.clear();
+        messages.shown.clear();
+        QFile::remove(root.filePath(QStringLiteral("up/dots.html")));
+        QFile::remove(root.filePath(QStringLiteral("public_html/dots.html")));
+        QFile log(env("QS_LAB_FTP_COMMANDS"));
+        const qint64 seen = log.exists() ? log.size() : 0;
+        keys.FTPll = c.folder;
+        keys.FTPFileName = "dots.html";
+        runUpload();
+        std::vector<std::string> cwds;
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        log.seek(seen);
+        for (const QByteArray &line : log.readAll().split('\n'))
+            if (line.startsWith("CWD")) cwds.push_back(line.toStdString());
+        log.close();
+        EXPECT_EQ(cwds, c.cwds);
+        if (c.storedAt) {
+            EXPECT_EQ(states, (std::vector<int>{FTP_COMPLETED, FTP_DISCONNECTED}));
+            EXPECT_EQ(stored(QString::fromLatin1(c.storedAt)), kPage);
+        } else {
+            EXPECT_EQ(states, (std::vector<int>{FTP_ERROR, FTP_DISCONNECTED}));
+            EXPECT_EQ(failureBoxes(), 1);
+            EXPECT_EQ(stored(QStringLiteral("public_html/dots.html")), QByteArray("(not stored)"));
+        }
+    }
+}
+
 TEST_F(LabUpload, TlsWithTheLabsCertificateStores) {
     keys.FTPTLS = 1;
     keys.FTPPORT = "2121";
@@ -243,32 +290,92 @@ TEST_F(LabUploadPatient, CloseAbortsARunningStoreAtOnce) {
     EXPECT_EQ(failureBoxes(), 0);
 }
 
-// The server on port 2124 takes the page and then leaves QUIT unanswered for a few seconds, as one
-// behind a line that has just dropped would. Only the transfer's own thread waits for it: a
-// close meanwhile returns at once, and the end is reported once the server has hung up.
-TEST_F(LabUploadPatient, CloseNeverWaitsForTheServersGoodbye) {
+// The server on port 2124 takes the page and never answers QUIT, as one behind a line that has
+// just dropped would. The store is reported as soon as the server has taken it; the goodbye the
+// publisher's CLOSE says then is cut short, so the upload ends within a second after all.
+TEST_F(LabUploadPatient, AServerThatNeverAnswersQuitHoldsNothingUp) {
     keys.FTPPORT = "2124";
     keys.FTPFileName = "quiet.html";
+    std::optional<qint64> completedAt;
+    const auto inner = transfer.stateChanged;
     QElapsedTimer t;
+    transfer.stateChanged = [&](int s) {
+        if (s == FTP_COMPLETED) completedAt = t.elapsed();
+        inner(s);
+    };
     t.start();
     publisher.UploadIpPage(0);
-    while (stored(QStringLiteral("public_html/quiet.html")) != kPage && t.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    ASSERT_EQ(stored(QStringLiteral("public_html/quiet.html")), kPage);
-    const qint64 storedAt = t.elapsed();
-    while (t.elapsed() < storedAt + 500)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    ASSERT_TRUE(publisher.UploadBusy) << "the goodbye should still be outstanding";
-
-    QElapsedTimer closing;
-    closing.start();
-    EXPECT_TRUE(transfer.close());
-    EXPECT_LT(closing.elapsed(), 200);
-
     waitIdle(t, 20000);
-    EXPECT_EQ(states, std::vector<int>{FTP_DISCONNECTED});
+    EXPECT_EQ(states, (std::vector<int>{FTP_COMPLETED, FTP_DISCONNECTED}));
+    EXPECT_EQ(stored(QStringLiteral("public_html/quiet.html")), kPage);
     EXPECT_FALSE(publisher.UploadBusy);
     EXPECT_EQ(failureBoxes(), 0);
+    ASSERT_TRUE(completedAt.has_value());
+    EXPECT_LT(t.elapsed() - *completedAt, 1000) << "the goodbye is bounded";
+}
+
+// The server on port 2125 has the file in place and keeps its 226 back for 40 s. Whoever ends
+// the upload meanwhile (CLOSE, the watchdog, the program's end) ends it within a second.
+struct HeldReply : LabUploadPatient {
+    HeldReply() {
+        keys.FTPPORT = "2125";
+        keys.FTPFileName = "held.html";
+    }
+    // Starts the upload and waits until the server has the file and holds its answer.
+    bool uploadUntilHeld(QElapsedTimer &t) {
+        QFile::remove(
+            QDir(env("QS_LAB_FTP_ROOT")).filePath(QStringLiteral("public_html/held.html")));
+        t.start();
+        publisher.UploadIpPage(0);
+        while (stored(QStringLiteral("public_html/held.html")) != kPage && t.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        // A little longer, so that the client is surely inside its wait for the 226.
+        const qint64 storedAt = t.elapsed();
+        while (t.elapsed() < storedAt + 1500)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        return stored(QStringLiteral("public_html/held.html")) == kPage && publisher.UploadBusy &&
+               states.empty();
+    }
+};
+
+TEST_F(HeldReply, CloseAndTheWatchdogEndItWithinASecond) {
+    enum class By { Close, Watchdog };
+    for (By by : {By::Close, By::Watchdog}) {
+        SCOPED_TRACE(by == By::Close ? "CLOSE" : "watchdog");
+        states.clear();
+        QElapsedTimer t;
+        ASSERT_TRUE(uploadUntilHeld(t));
+        QElapsedTimer ending;
+        ending.start();
+        if (by == By::Close) {
+            EXPECT_TRUE(transfer.close());
+        } else {
+            // The fourth minute's tick; the first three only count.
+            for (int minute = 0; minute < 4; ++minute)
+                publisher.TimerWatch4Tick();
+        }
+        waitIdle(ending, 10000);
+        EXPECT_LT(ending.elapsed(), 1000);
+        EXPECT_EQ(states, std::vector<int>{FTP_DISCONNECTED});
+        EXPECT_FALSE(publisher.UploadBusy);
+        EXPECT_EQ(failureBoxes(), 0);
+    }
+}
+
+// The program's end: the publisher abandons the upload and the transfer goes with the program.
+TEST(HeldReplyAtExit, TheTransferGoesWithinASecond) {
+    if (qEnvironmentVariableIsEmpty("QS_LAB_FTP_ROOT")) GTEST_SKIP() << "runs in the lab only";
+    struct Fixture : HeldReply {
+        void TestBody() override {}
+    };
+    auto f = std::make_unique<Fixture>();
+    QElapsedTimer t;
+    ASSERT_TRUE(f->uploadUntilHeld(t));
+    QElapsedTimer ending;
+    ending.start();
+    f->publisher.CancelTransfer();
+    f.reset();
+    EXPECT_LT(ending.elapsed(), 1000);
 }
 
 // The lab's PC has one address besides loopback, on the link to the routers.

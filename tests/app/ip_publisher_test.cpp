@@ -1,7 +1,9 @@
 #include "ip_publisher.h"
 #include "publish_fakes.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -189,6 +191,112 @@ TEST_F(PublisherFixture, BadSettingsFailAtOnceAndStayUntouched) {
     }
     EXPECT_TRUE(transfer.started.empty());
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("../escape.html"))));
+}
+
+// The page goes into the folder of the settings file and the log, and of a portable copy's
+// program and libraries: none of them may be replaced by it, however the name is spelt.
+TEST_F(PublisherFixture, ThePageNeverReplacesTheProgramsOwnFiles) {
+    const struct {
+        const char *name;
+        bool refused;
+    } cases[] = {
+        {"InitData.ini", true},
+        {"initdata.INI", true},
+        {"InitData.ini.", true}, // Windows drops trailing dots and blanks
+        {"InitData.ini  ", true},
+        {"ＩｎｉｔＤａｔａ．ｉｎｉ", true}, // full-width letters fold to the same name
+        {".InitData.ini.x7Qa2B", true},     // the settings file's temporary twin
+        {"Tarvo.log", true},
+        {"TARVO", true},
+        {"Tarvo.exe", true},
+        {"libQuaystone.so", true},
+        {"libQuaystone.so.1", true},
+        {"LIBWINMSG.SO.1.2.0", true},
+        {"Quaystone.dll", true},
+        {"libQt6Core.so.6", true}, // a library of any name
+        {"installed-copy.txt", true},
+        {"help", true},
+        {"sub\\IPData.html", true},  // a folder on Windows
+        {"C:IPData.html", true},     // a drive, or a file stream of another file
+        {"IP\r\nDELE x.html", true}, // would reach the server's command line
+        {"IPData.html", false},
+        {"InitData.ini.html", false},
+        {"Tarvo.log.html", false},
+        {"tarvo-ip.html", false},
+        {"my.so.html", false},
+        {".htaccess", false},
+    };
+    const QByteArray keep = "[Standard]\r\n";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.shown.clear();
+        transfer.started.clear();
+        // Each own file is there with its own content, as in a portable folder.
+        QFile own(dir.filePath(QString::fromUtf8(c.name)));
+        if (c.refused && !QString::fromUtf8(c.name).contains(QLatin1Char('\n')) &&
+            own.open(QIODevice::WriteOnly)) {
+            own.write(keep);
+            own.close();
+        }
+        keys.FTPFileName = c.name;
+        publisher.UploadIpPage(0);
+        EXPECT_EQ(failureShown(), c.refused);
+        EXPECT_EQ(transfer.started.size(), c.refused ? 0u : 1u);
+        EXPECT_EQ(publisher.UploadBusy, !c.refused);
+        if (c.refused && own.exists()) {
+            ASSERT_TRUE(own.open(QIODevice::ReadOnly));
+            EXPECT_EQ(own.readAll(), keep);
+            own.close();
+        }
+        if (!c.refused) {
+            transfer.report(FTP_COMPLETED);
+            transfer.report(FTP_DISCONNECTED);
+        }
+    }
+}
+
+// Whatever name it bears, a program, a library or a folder already at the page's place stays.
+TEST_F(PublisherFixture, ThePageNeverReplacesAProgramOrAFolder) {
+    QFile program(dir.filePath(QStringLiteral("page.html")));
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    program.write("\x7f"
+                  "ELF");
+    program.close();
+    ASSERT_TRUE(program.setPermissions(program.permissions() | QFile::ExeOwner));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.html")));
+    for (const char *name : {"page.html", "folder.html"}) {
+        SCOPED_TRACE(name);
+        messages.shown.clear();
+        keys.FTPFileName = name;
+        publisher.UploadIpPage(0);
+        EXPECT_TRUE(failureShown());
+        EXPECT_TRUE(transfer.started.empty());
+    }
+    EXPECT_EQ(pageFile("page.html"), QByteArray("\x7f"
+                                                "ELF"));
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("folder.html"))).isDir());
+}
+
+TEST_F(PublisherFixture, AnyNonzeroTlsSettingRequiresTls) {
+    for (const std::int16_t tls : {0, 1, 2, -1}) {
+        SCOPED_TRACE(tls);
+        transfer.started.clear();
+        keys.FTPTLS = tls;
+        publisher.UploadIpPage(0);
+        ASSERT_EQ(transfer.started.size(), 1u);
+        EXPECT_EQ(transfer.started[0].requireTls, tls != 0);
+        transfer.report(FTP_COMPLETED);
+        transfer.report(FTP_DISCONNECTED);
+    }
+}
+
+// The folder reaches the transfer as written; the transfer keeps its dot segments (the lab test
+// sees them arrive at the server).
+TEST_F(PublisherFixture, DotSegmentsOfTheFolderAreKept) {
+    keys.FTPll = "../up";
+    publisher.UploadIpPage(0);
+    ASSERT_EQ(transfer.started.size(), 1u);
+    EXPECT_EQ(transfer.started[0].url, "ftp://ftp.example.lab:21/../up/IPData.html");
 }
 
 TEST_F(PublisherFixture, WatchdogClosesInTheFourthMinute) {

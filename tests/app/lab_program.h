@@ -83,6 +83,8 @@ class LabProgram {
     bool start() { return program_->start(); }
     bool ended() const { return program_->ended(); }
     TarvoProgram &program() { return *program_; }
+    // What the end of main() does after the program has ended: everything it holds goes.
+    void destroy() { program_.reset(); }
     QString folder() const { return folder_.path(); }
 
     static qs::emulator::ControlClient emulator() {

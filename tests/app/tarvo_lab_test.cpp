@@ -193,6 +193,33 @@ TEST(TarvoLabTest, WithTheConfiguredRouterAbsentNoOtherIsTouchedUntilItAnswers) 
     EXPECT_FALSE(beyondDiscovery(lab, "third").empty());
 }
 
+// The end while the FTP server holds back its answer to the stored page (TARVO_INI_EXTRA points
+// the upload at such a server, port 2125 of tools/lab/ftp-setup.sh): the program is gone within
+// 10 s of its close request all the same, not when the server at last answers after 40 s.
+TEST(TarvoLabTest, EndsWhileTheFtpServerHoldsItsAnswer) {
+    const QString root = qEnvironmentVariable("QS_LAB_FTP_ROOT");
+    if (root.isEmpty()) GTEST_SKIP() << "needs tools/lab/ftp-setup.sh";
+    const QString page = root + QStringLiteral("/public_html/IPData.html");
+    QFile::remove(page);
+    LabProgram tarvo("[Standard]\r\nIP=10.77.1.2\r\n" + qgetenv("TARVO_INI_EXTRA"));
+    tarvo.wall.set(kNoon);
+    ASSERT_TRUE(tarvo.start());
+    ASSERT_TRUE(LabProgram::click("cmdIN"));
+    ASSERT_TRUE(
+        LabProgram::waitUntil([] { return LabProgram::openBox(kConnected) != nullptr; }, 20000));
+    LabProgram::clickOk(LabProgram::openBox(kConnected));
+    ASSERT_TRUE(LabProgram::waitUntil([&] { return QFile::exists(page); }, 10000));
+    LabProgram::settle(1500); // the server has the page and keeps its 226
+    QElapsedTimer ending;
+    ending.start();
+    ASSERT_TRUE(LabProgram::click("cmdEnd"));
+    ASSERT_TRUE(LabProgram::waitUntil([&] { return tarvo.ended(); }, 10000));
+    tarvo.destroy();
+    const qint64 ms = ending.elapsed();
+    std::printf("ended %lld ms after the close request\n", static_cast<long long>(ms));
+    EXPECT_LT(ms, 10000);
+}
+
 } // namespace
 } // namespace tarvo::testing
 

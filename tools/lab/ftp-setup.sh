@@ -10,12 +10,13 @@
 #   QS_LAB_FTP_ROOT      the folder the server serves (public_html/ exists in it)
 #   QS_LAB_FTP_USER, QS_LAB_FTP_PASSWORD   the one account (the password is the caller's
 #                        QS_LAB_FTP_PASSWORD when set, else a random one)
+#   QS_LAB_FTP_COMMANDS  the command lines the plain servers received, one a line
 #   QS_LAB_CA_BUNDLE     a trust store holding only the lab's CA; pc-hosts.sh puts it in place of
 #                        the system's for COMMAND alone
 #   QS_LAB_HOSTS, QS_LAB_NSSWITCH   as daytime-setup.sh gives them (added to when both run)
 # Ports: 21 plain, 2121 explicit TLS with a certificate of the lab's CA, 2122 explicit TLS with a
-# self-signed certificate, 2123 a server that never answers, 2124 plain FTP that leaves QUIT
-# unanswered for a few seconds.
+# self-signed certificate, 2123 a server that never answers, 2124 plain FTP that never answers
+# QUIT, 2125 plain FTP that holds back its 226 after a stored file for 40 s.
 
 ftp_setup() {
     local address
@@ -58,17 +59,19 @@ ftp_setup() {
     start_in_router_ns ftp /usr/bin/python3 "$script_dir/ftp_server.py" --address "$address" \
         --root "$root" --user tarvo --password-file "$lab_dir/ftp.password" \
         --cert "$pki/server.crt" --key "$pki/server.key" \
-        --untrusted-cert "$pki/stranger.crt" --untrusted-key "$pki/stranger.key"
+        --untrusted-cert "$pki/stranger.crt" --untrusted-key "$pki/stranger.key" \
+        --command-log "$lab_dir/ftp-commands.log"
     local pid=${service_pids[-1]} port ready
     for _ in $(seq 200); do
         kill -0 "$pid" 2>/dev/null || die "ftp-setup: the server stopped: $(cat "$lab_dir/ftp.log")"
         ready=1
-        for port in 21 2121 2122 2123 2124; do
+        for port in 21 2121 2122 2123 2124 2125; do
             ip netns exec "$router_ns" ss -Hltn "src $address:$port" | grep -q . || ready=0
         done
         if [[ $ready == 1 ]]; then
             export QS_LAB_FTP_ADDRESS=$address QS_LAB_FTP_HOST=$host QS_LAB_FTP_ROOT=$root
             export QS_LAB_FTP_USER=tarvo QS_LAB_FTP_PASSWORD=$password
+            export QS_LAB_FTP_COMMANDS=$lab_dir/ftp-commands.log
             export QS_LAB_CA_BUNDLE=$pki/ca.crt
             export QS_LAB_HOSTS=$lab_dir/hosts QS_LAB_NSSWITCH=$lab_dir/nsswitch.conf
             return

@@ -3,15 +3,20 @@
 
     ftp_server.py --address ADDR --root DIR --user NAME --password-file FILE
                   [--cert FILE --key FILE] [--untrusted-cert FILE --untrusted-key FILE]
+                  [--command-log FILE]
 
 Listens on ADDR:
   21    plain FTP;
   2121  FTP that requires explicit TLS (AUTH TLS), with --cert/--key;
   2122  the same with --untrusted-cert/--untrusted-key, a certificate nobody vouches for;
   2123  a server that accepts connections and never says a word;
-  2124  plain FTP that leaves QUIT unanswered and hangs up only QUIET_QUIT_SECONDS later, as a
-        server behind a line that has just gone down would.
+  2124  plain FTP that never answers QUIT and never hangs up, as a server behind a line that
+        has just gone down would look;
+  2125  plain FTP that holds back the 226 after a stored file for HELD_REPLY_SECONDS (the file
+        is in place meanwhile), as a server busy scanning it would.
 The one user may read and write in DIR but may not make folders. Path names are taken as CP932.
+--command-log FILE: every command line of the plain servers as it arrived (PASS's argument left
+out), one a line, so that a test can see what a client sent.
 QS_FTP_DEBUG=1 in the environment logs every command and reply.
 """
 import argparse
@@ -44,6 +49,18 @@ def silent(address, port):
         threading.Thread(target=hold, args=(conn, peer), daemon=True).start()
 
 
+class CommandLog:
+    """Appends each command line to the class's `log_file` as it arrived."""
+
+    log_file = None
+
+    def pre_process_command(self, line, cmd, arg):
+        if self.log_file:
+            with open(self.log_file, "a", encoding="utf-8") as f:
+                f.write(("PASS" if cmd == "PASS" else line) + "\n")
+        return super().pre_process_command(line, cmd, arg)
+
+
 class ShiftJis:
     """Takes path names as the Japanese clients of old send them: CP932 bytes."""
 
@@ -65,15 +82,29 @@ class EagerTlsDtp(TLS_DTPHandler):
         return super().readable()
 
 
-# How long the server on port 2124 keeps a client waiting for the answer to QUIT.
-QUIET_QUIT_SECONDS = 5
-
-
 class QuietQuit:
-    """Says nothing to QUIT and hangs up a while later."""
+    """Says nothing to QUIT; the connection ends when the client hangs up."""
 
     def ftp_QUIT(self, line):
-        self.call_later(QUIET_QUIT_SECONDS, self.close)
+        pass
+
+
+# How long the server on port 2125 keeps the answer to a finished store back.
+HELD_REPLY_SECONDS = 40
+
+
+class HeldTransferReply:
+    """Answers a finished transfer (226) only HELD_REPLY_SECONDS later."""
+
+    def respond(self, resp, *args, **kwargs):
+        if not resp.startswith("226"):
+            return super().respond(resp, *args, **kwargs)
+
+        def later():
+            if self.connected and not self._closed:
+                super(HeldTransferReply, self).respond(resp, *args, **kwargs)
+
+        self.call_later(HELD_REPLY_SECONDS, later)
 
 
 def tls_handler(authorizer, cert, key):
@@ -107,6 +138,7 @@ def main():
     parser.add_argument("--key")
     parser.add_argument("--untrusted-cert")
     parser.add_argument("--untrusted-key")
+    parser.add_argument("--command-log")
     args = parser.parse_args()
     with open(args.password_file, encoding="latin-1") as f:
         password = f.read().rstrip("\n")
@@ -115,14 +147,18 @@ def main():
     # No "m" (make folder): a missing folder must stay missing.
     authorizer.add_user(args.user, password, args.root, perm="elrwadf")
 
-    class Plain(ShiftJis, FTPHandler):
-        pass
+    class Plain(CommandLog, ShiftJis, FTPHandler):
+        log_file = args.command_log
 
     Plain.authorizer = authorizer
     class QuietAtQuit(QuietQuit, Plain):
         pass
 
-    servers = [FTPServer((args.address, 21), Plain), FTPServer((args.address, 2124), QuietAtQuit)]
+    class HeldReply(HeldTransferReply, Plain):
+        pass
+
+    servers = [FTPServer((args.address, 21), Plain), FTPServer((args.address, 2124), QuietAtQuit),
+               FTPServer((args.address, 2125), HeldReply)]
     if args.cert:
         servers.append(FTPServer((args.address, 2121), tls_handler(authorizer, args.cert, args.key)))
     if args.untrusted_cert:
