@@ -1,9 +1,10 @@
 #include "child_processes.h"
 
+#include "start_limits.h"
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/pidfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,42 +14,37 @@ extern char **environ;
 namespace tarvo {
 
 namespace {
-// posix_spawn's objects, destroyed on every path out.
-struct SpawnSetup {
-    posix_spawnattr_t attr;
-    posix_spawn_file_actions_t actions;
-    bool attrMade = false;
-    bool actionsMade = false;
-    bool ok = false;
-
-    SpawnSetup() {
-        attrMade = posix_spawnattr_init(&attr) == 0;
-        actionsMade = posix_spawn_file_actions_init(&actions) == 0;
-        if (!attrMade || !actionsMade) return;
-        // A session of its own: the program outlives us and no terminal hang-up of ours
-        // reaches it. Signals start unblocked and at their defaults, whatever we ignore.
-        sigset_t none;
-        sigemptyset(&none);
-        sigset_t all;
-        sigfillset(&all);
-        sigdelset(&all, SIGKILL);
-        sigdelset(&all, SIGSTOP);
-        ok = posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK |
-                                                 POSIX_SPAWN_SETSIGDEF) == 0 &&
-             posix_spawnattr_setsigmask(&attr, &none) == 0 &&
-             posix_spawnattr_setsigdefault(&attr, &all) == 0 &&
-             posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0) == 0 &&
-             posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0) == 0 &&
-             posix_spawn_file_actions_adddup2(&actions, 1, 2) == 0 &&
-             posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0;
-    }
-    ~SpawnSetup() {
-        if (actionsMade) posix_spawn_file_actions_destroy(&actions);
-        if (attrMade) posix_spawnattr_destroy(&attr);
-    }
-    SpawnSetup(const SpawnSetup &) = delete;
-    SpawnSetup &operator=(const SpawnSetup &) = delete;
-};
+// What the child does between fork and exec: async-signal-safe calls only, and nothing that
+// allocates. On failure it reports errno through `report` (close-on-exec, so a successful exec
+// closes it without a word) and ends.
+[[noreturn]] void becomeProgram(const char *executable, char *const argv[], int report) {
+    // A session of its own: the program outlives us and no terminal hang-up of ours reaches
+    // it. Signals start unblocked and at their defaults, whatever we ignore or block.
+    ::setsid();
+    struct sigaction defaults {};
+    defaults.sa_handler = SIG_DFL;
+    for (int sig = 1; sig < NSIG; ++sig)
+        if (sig != SIGKILL && sig != SIGSTOP) ::sigaction(sig, &defaults, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    const int in = ::open("/dev/null", O_RDONLY);
+    const int out = ::open("/dev/null", O_WRONLY);
+    bool ok =
+        in >= 0 && out >= 0 && ::dup2(in, 0) == 0 && ::dup2(out, 1) == 1 && ::dup2(out, 2) == 2;
+    // Every other descriptor closed, the report pipe but until the exec.
+    if (ok && report > 3) ok = ::close_range(3, static_cast<unsigned>(report) - 1, 0) == 0;
+    if (ok) ok = ::close_range(static_cast<unsigned>(report) + 1, ~0U, 0) == 0;
+    // The limits we were started with, not the core-dump limit of 0 we keep for ourselves.
+    RestoreStartLimits();
+    if (ok) ::execve(executable, argv, environ);
+    const int error = errno != 0 ? errno : EINVAL;
+    ssize_t written;
+    do {
+        written = ::write(report, &error, sizeof error);
+    } while (written < 0 && errno == EINTR);
+    ::_exit(127);
+}
 } // namespace
 
 ChildProcesses::~ChildProcesses() {
@@ -60,19 +56,35 @@ ChildProcesses::~ChildProcesses() {
 
 pid_t ChildProcesses::spawn(const std::string &executable,
                             const std::vector<std::string> &arguments) {
-    SpawnSetup setup;
-    if (!setup.ok) return 0;
     std::vector<char *> argv;
     argv.push_back(const_cast<char *>(executable.c_str()));
     for (const std::string &a : arguments)
         argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
 
-    pid_t pid = 0;
-    // glibc reports a failed exec (missing file, no permission, not a program) as the result.
-    if (posix_spawn(&pid, executable.c_str(), &setup.actions, &setup.attr, argv.data(), environ) !=
-        0)
+    // Not posix_spawn: the child must get back the resource limits we were started with, which
+    // posix_spawn cannot set.
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) return 0;
+    const pid_t pid = ::fork();
+    if (pid == 0) becomeProgram(executable.c_str(), argv.data(), report[1]);
+    ::close(report[1]);
+    if (pid < 0) {
+        ::close(report[0]);
         return 0;
+    }
+    // A failed exec (missing file, no permission, not a program) is reported before the end.
+    int error = 0;
+    ssize_t got;
+    do {
+        got = ::read(report[0], &error, sizeof error);
+    } while (got < 0 && errno == EINTR);
+    ::close(report[0]);
+    if (got != 0) {
+        siginfo_t info{};
+        ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED);
+        return 0;
+    }
 
     // The child is ours and unreaped, so the id still names it even if it has ended already.
     const int pidfd = pidfd_open(pid, 0);

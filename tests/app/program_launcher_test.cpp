@@ -1,4 +1,5 @@
 #include "command_line_split.h"
+#include "core_dumps.h"
 #include "linux_program_launcher.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 #include <QThread>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 // Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
@@ -184,6 +186,38 @@ TEST_F(ProgramLauncherTest, AProcessThatIsNotOurChildIsNeverTouched) {
     siginfo_t info{};
     ASSERT_EQ(waitid(P_PID, static_cast<id_t>(stranger), &info, WEXITED | WNOHANG), 0);
     EXPECT_EQ(info.si_pid, 0) << "the stranger must still run";
+}
+
+// Tarvo keeps a core-dump limit of 0 for itself (its memory holds the FTP password); the programs
+// it starts get the limit it was started with. The ctest entry starts this test under
+// `prlimit --core=4096:8192` and names those values in TARVO_START_CORE_LIMIT.
+TEST_F(ProgramLauncherTest, ProgramsGetTheCoreLimitWeWereStartedWith) {
+    const QByteArray expected = qgetenv("TARVO_START_CORE_LIMIT");
+    if (expected.isEmpty()) GTEST_SKIP() << "run by the ctest entry under prlimit";
+    DisableCoreDumps();
+    rlimit own{};
+    ASSERT_EQ(::getrlimit(RLIMIT_CORE, &own), 0);
+    EXPECT_EQ(own.rlim_cur, 0u);
+    EXPECT_EQ(QByteArray::number(static_cast<qulonglong>(own.rlim_max)), expected.split(':')[1]);
+
+    LinuxProgramLauncher launcher;
+    const QString rec = record("quiet");
+    const pid_t pid = launcher.launch(kProbe, options("quiet", rec));
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(waitUntil([&] { return lines(rec).contains(QStringLiteral("ready")); }));
+    QFile limits(QStringLiteral("/proc/%1/limits").arg(pid));
+    ASSERT_TRUE(limits.open(QIODevice::ReadOnly));
+    QByteArray core;
+    for (const QByteArray &line : limits.readAll().split('\n'))
+        if (line.startsWith("Max core file size")) core = line.mid(18).simplified();
+    limits.close();
+    // "SOFT HARD bytes"
+    const QList<QByteArray> words = core.split(' ');
+    ASSERT_EQ(words.size(), 3) << core.constData();
+    EXPECT_EQ(words[0] + ':' + words[1], expected);
+
+    launcher.closePrograms({pid});
+    EXPECT_TRUE(waitUntil([&] { return launcher.children().size() == 0; }));
 }
 
 TEST_F(ProgramLauncherTest, ChildrenOutliveTheLauncher) {
