@@ -5,7 +5,13 @@ namespace tarvo {
 bool BasMain::TrayAdd(int picture, const QString &tip) {
     // The tray keeps tips of at most 63 characters.
     const bool added = p_.tray.add(picture, tip.left(63));
-    if (added) state.TrayPicture = picture;
+    if (added) {
+        state.TrayPicture = picture;
+        state.TrayShown = true;
+        // A window minimised while there was no tray goes into the tray that is there now.
+        if (p_.window.windowState() == WindowState::Minimized) p_.window.setVisible(false);
+    }
+    p_.window.offerTrayMenu(!state.TrayShown);
     return added;
 }
 
@@ -15,7 +21,9 @@ bool BasMain::TraySetPicture(int picture) {
 }
 
 bool BasMain::TrayDelete() {
-    return p_.tray.remove();
+    const bool removed = p_.tray.remove();
+    if (removed) state.TrayShown = false;
+    return removed;
 }
 
 void BasMain::ShowTrayMenu() {
@@ -73,7 +81,8 @@ void BasMain::HideToTray() {
 
 void BasMain::WindowResized() {
     const WindowState s = p_.window.windowState();
-    if (s == WindowState::Minimized) p_.window.setVisible(false);
+    // Without a tray the window stays on the task bar: hidden, nothing could bring it back.
+    if (s == WindowState::Minimized && state.TrayShown) p_.window.setVisible(false);
     const bool normal = s == WindowState::Normal;
     p_.window.setEnabled(Command::TrayShow, !normal);
     p_.window.setEnabled(Command::TrayHide, normal);

@@ -69,6 +69,9 @@ class MainWindowPort : public FormWindow {
     // True when no other window of the program is the active one.
     virtual bool isActiveForm() const = 0;
     virtual void popupTrayMenu() = 0;
+    // With no tray icon on show (a desktop without a tray), the window itself offers the tray
+    // menu: on a right click and in its menu bar. Windows that have no such place ignore it.
+    virtual void offerTrayMenu(bool /*inWindow*/) {}
     // Period of the tray retry timer in milliseconds; 0 stops it.
     virtual void setIconTimer(int periodMs) = 0;
     // Closes the window on the program's own behalf, so that closing does not shut down again.

@@ -212,6 +212,16 @@ void FrmMain::buildMenus() {
     addSeparator(trayMenu_, "munSep7");
     addEntry(trayMenu_, "munEnd", QStringLiteral("終了"), Command::TrayEnd);
 
+    // On a desktop without a tray the same entries are reached from the menu bar: the very same
+    // actions, so that they are enabled, shown and run exactly as in the tray menu.
+    QMenu *barTray = bar->addMenu(QStringLiteral("Menu(&M)"));
+    barTray->setObjectName(QStringLiteral("mnuTrayMenu"));
+    barTray->setSeparatorsCollapsible(false);
+    barTray->addActions(trayMenu_->actions());
+    trayMenuEntry_ = barTray->menuAction();
+    trayMenuEntry_->setObjectName(QStringLiteral("mnuTray"));
+    trayMenuEntry_->setVisible(false);
+
     ipMenu_ = new QMenu(QStringLiteral("IP取得"), this);
     ipMenu_->setObjectName(QStringLiteral("mnuIP"));
     ipMenu_->setSeparatorsCollapsible(false);
@@ -324,6 +334,11 @@ void FrmMain::popupTrayMenu() {
     trayMenu_->popup(QCursor::pos());
 }
 
+void FrmMain::offerTrayMenu(bool inWindow) {
+    offersTrayMenu_ = inWindow;
+    trayMenuEntry_->setVisible(inWindow);
+}
+
 void FrmMain::setIconTimer(int periodMs) {
     if (periodMs > 0)
         timerIcon_->start(periodMs);
@@ -360,9 +375,10 @@ bool FrmMain::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::MouseButtonPress) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::RightButton) {
-            // Buttons have no IP menu; the press must not reach the background behind them.
+            // Buttons have no menu; the press must not reach the background behind them. With no
+            // tray, the tray menu (which holds the IP entries too) takes the IP menu's place.
             if (!qobject_cast<QPushButton *>(watched))
-                ipMenu_->popup(mouse->globalPosition().toPoint());
+                (offersTrayMenu_ ? trayMenu_ : ipMenu_)->popup(mouse->globalPosition().toPoint());
             return true;
         }
     }

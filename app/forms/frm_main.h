@@ -37,6 +37,7 @@ class FrmMain : public QMainWindow, public MainWindowPort {
     void showForm() override;
     bool isActiveForm() const override;
     void popupTrayMenu() override;
+    void offerTrayMenu(bool inWindow) override;
     void setIconTimer(int periodMs) override;
     void unload() override;
 
@@ -47,6 +48,9 @@ class FrmMain : public QMainWindow, public MainWindowPort {
 
     QMenu *trayMenu() const { return trayMenu_; }
     QMenu *ipMenu() const { return ipMenu_; }
+    // The menu bar's entry that opens the tray menu; shown only while the window offers it.
+    QAction *trayMenuEntry() const { return trayMenuEntry_; }
+    bool offersTrayMenu() const { return offersTrayMenu_; }
     QAction *action(Command command) const;
     QTimer *timer(const QString &name) const;
 
@@ -74,6 +78,8 @@ class FrmMain : public QMainWindow, public MainWindowPort {
     std::set<Command> unavailable_;
     QMenu *trayMenu_ = nullptr;
     QMenu *ipMenu_ = nullptr;
+    QAction *trayMenuEntry_ = nullptr;
+    bool offersTrayMenu_ = false;
     QLabel *statusText_ = nullptr;
     QLabel *lblCount_ = nullptr;
     QLabel *lblIp_ = nullptr;

@@ -313,6 +313,8 @@ class FakeWindow : public MainWindowPort {
     }
     bool isActiveForm() const override { return active; }
     void popupTrayMenu() override { ++trayMenus; }
+    bool trayMenuInWindow = false;
+    void offerTrayMenu(bool inWindow) override { trayMenuInWindow = inWindow; }
     void setIconTimer(int periodMs) override { iconTimer = periodMs; }
     void unload() override {
         unloaded = true;

@@ -72,12 +72,19 @@ TEST(MainWindowFormTest, EveryControlCarriesItsNameAndCaption) {
 TEST(MainWindowFormTest, MenusHoldTheirEntriesInOrder) {
     WidgetFixture f;
     const QList<QAction *> bar = f.window.menuBar()->actions();
-    ASSERT_EQ(bar.size(), 2);
+    ASSERT_EQ(bar.size(), 3);
     EXPECT_EQ(bar[0]->text(), QStringLiteral("File(&F)"));
     EXPECT_EQ(texts(bar[0]->menu()), QStringList({"Option(&O)", "End(&Q)"}));
     EXPECT_EQ(entries(bar[0]->menu()), QStringList({"munFileOption", "mnuEnd"}));
     EXPECT_EQ(bar[1]->text(), QStringLiteral("Index(&I)"));
     EXPECT_EQ(texts(bar[1]->menu()), QStringList({"Help(&H)", "Index(&I)"}));
+    // The tray menu's place on a desktop without a tray: hidden while there is one. It holds
+    // the tray menu's own entries.
+    EXPECT_EQ(bar[2]->objectName(), QStringLiteral("mnuTray"));
+    EXPECT_EQ(bar[2]->text(), QStringLiteral("Menu(&M)"));
+    ASSERT_NE(bar[2]->menu(), nullptr);
+    EXPECT_EQ(bar[2]->menu()->actions(), f.window.trayMenu()->actions());
+    EXPECT_FALSE(bar[2]->isVisible());
 
     const QMenu *tray = f.window.trayMenu();
     EXPECT_EQ(tray->title(), QStringLiteral("ポップアップメニュー"));
@@ -199,6 +206,7 @@ TEST(MainWindowFormTest, TrayLeftClickTogglesTheWindow) {
 
 TEST(MainWindowFormTest, HideDoesNothingWhileAnotherWindowOfTheProgramIsActive) {
     WidgetFixture f;
+    ASSERT_TRUE(f.core.TrayAdd(TRAY_IDLE, kTrayTip)); // a tray to hide into
     f.window.show();
     f.window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));
@@ -262,6 +270,32 @@ TEST(MainWindowFormTest, RightClickOnTheAddressOpensTheIpMenu) {
     QTest::mousePress(f.window.findChild<QPushButton *>(QStringLiteral("cmdKensaku")),
                       Qt::RightButton);
     EXPECT_FALSE(f.window.ipMenu()->isVisible());
+}
+
+// With no tray icon on show the window offers the tray menu: a right click anywhere but on a
+// button, and the menu bar's entry. With an icon again, the IP menu is back.
+TEST(MainWindowFormTest, WithoutATrayTheWindowOffersTheTrayMenu) {
+    WidgetFixture f;
+    f.window.show();
+    f.window.offerTrayMenu(true);
+    EXPECT_TRUE(f.window.trayMenuEntry()->isVisible());
+    // The menu bar's entry holds the tray menu's own entries, so they run the same commands.
+    EXPECT_EQ(f.window.trayMenuEntry()->menu()->actions(), f.window.trayMenu()->actions());
+    QLabel *ip = f.window.findChild<QLabel *>(QStringLiteral("lblIp"));
+    QTest::mousePress(ip, Qt::RightButton);
+    EXPECT_TRUE(f.window.trayMenu()->isVisible());
+    EXPECT_FALSE(f.window.ipMenu()->isVisible());
+    f.window.trayMenu()->hide();
+    QTest::mousePress(f.window.findChild<QPushButton *>(QStringLiteral("cmdKensaku")),
+                      Qt::RightButton);
+    EXPECT_FALSE(f.window.trayMenu()->isVisible());
+
+    f.window.offerTrayMenu(false);
+    EXPECT_FALSE(f.window.trayMenuEntry()->isVisible());
+    QTest::mousePress(ip, Qt::RightButton);
+    EXPECT_TRUE(f.window.ipMenu()->isVisible());
+    EXPECT_FALSE(f.window.trayMenu()->isVisible());
+    f.window.ipMenu()->hide();
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -191,6 +193,63 @@ TEST(TarvoLabTest, WithTheConfiguredRouterAbsentNoOtherIsTouchedUntilItAnswers) 
     EXPECT_EQ(beyondDiscovery(lab, "office"), std::set<std::string>{});
     EXPECT_EQ(beyondDiscovery(lab, "branch"), std::set<std::string>{});
     EXPECT_FALSE(beyondDiscovery(lab, "third").empty());
+}
+
+// A desktop without any tray (tools/tarvo/lab-display.sh with QS_LAB_NO_TRAY=1) and Hyouzi=1:
+// the window is minimised, never hidden into a tray that is not there, and offers the tray menu
+// itself, on a right click and in its menu bar, through the retries and after them.
+TEST(TarvoLabTest, WithoutATrayTheWindowStaysReachable) {
+    if (qEnvironmentVariableIntValue("QS_LAB_NO_TRAY") != 1)
+        GTEST_SKIP() << "needs a display without a tray";
+    LabProgram tarvo("[Standard]\r\nIP=10.77.1.2\r\n[Other]\r\nHyouzi=1\r\n");
+    tarvo.wall.set(kNoon);
+    ASSERT_TRUE(tarvo.start());
+    auto *main = qobject_cast<QMainWindow *>(LabProgram::mainWindow());
+    ASSERT_NE(main, nullptr);
+    LabProgram::settle(500);
+    EXPECT_TRUE(main->windowState() & Qt::WindowMinimized);
+    EXPECT_TRUE(main->isVisible()) << "hidden into a tray that does not exist";
+    QAction *entry = LabProgram::find<QAction>(QStringLiteral("mnuTray"));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->isVisible());
+    LabProgram::screenshot(QStringLiteral("no-tray-start"));
+
+    // The retries, hurried along: ten of them, then the timer stops and nothing changes.
+    auto *retry = main->findChild<QTimer *>(QStringLiteral("TimerIcon"));
+    ASSERT_NE(retry, nullptr);
+    EXPECT_TRUE(retry->isActive());
+    retry->start(20);
+    ASSERT_TRUE(LabProgram::waitUntil([&] { return !retry->isActive(); }, 10000));
+    LabProgram::settle(300);
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_TRUE(entry->isVisible());
+
+    // Back to normal through the window's own menu, then its menus.
+    QMenu *tray = main->findChild<QMenu *>(QStringLiteral("munPopup"));
+    ASSERT_NE(tray, nullptr);
+    LabProgram::find<QAction>(QStringLiteral("munShow"))->trigger();
+    ASSERT_TRUE(
+        LabProgram::waitUntil([&] { return !(main->windowState() & Qt::WindowMinimized); }));
+    auto *ip = LabProgram::find<QLabel>(QStringLiteral("lblIp"));
+    QTest::mouseClick(ip, Qt::RightButton, {}, ip->rect().center());
+    ASSERT_TRUE(LabProgram::waitUntil([&] { return tray->isVisible(); }, 3000));
+    LabProgram::screenshot(QStringLiteral("no-tray-right-click"));
+    tray->close();
+    QMenuBar *bar = main->menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(entry).center());
+    ASSERT_TRUE(LabProgram::waitUntil([&] { return entry->menu()->isVisible(); }, 3000));
+    EXPECT_EQ(entry->menu()->actions(), tray->actions());
+    LabProgram::screenshot(QStringLiteral("no-tray-menu-bar"));
+    entry->menu()->close();
+
+    // 非表示 minimises it to the task bar, still on show.
+    main->activateWindow();
+    LabProgram::settle(200);
+    LabProgram::find<QAction>(QStringLiteral("munHide"))->trigger();
+    LabProgram::settle(300);
+    EXPECT_TRUE(main->isVisible());
+    LabProgram::find<QAction>(QStringLiteral("munEnd"))->trigger();
+    EXPECT_TRUE(LabProgram::waitUntil([&] { return tarvo.ended(); }));
 }
 
 // The end while the FTP server holds back its answer to the stored page (TARVO_INI_EXTRA points

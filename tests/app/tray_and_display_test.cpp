@@ -82,6 +82,53 @@ TEST(DisplayModeTest, MinimisedWindowLeavesOnlyTheTray) {
     EXPECT_TRUE(f.window.visible);
 }
 
+// A desktop without a tray: the window is never hidden into it. Minimised (Hyouzi 1, 非表示,
+// its own button) it stays on the task bar, and it offers the tray menu itself for as long as
+// no icon is on show, through the retries and after them.
+TEST(NoTrayTest, TheWindowStaysReachableAndOffersTheTrayMenu) {
+    CoreFixture f;
+    f.tray.available = false;
+    f.settings.hyouzi = 1;
+    f.core.Main();
+    EXPECT_EQ(f.window.state, WindowState::Minimized);
+    f.core.WindowResized(); // what the window reports after the minimise
+    EXPECT_TRUE(f.window.visible);
+    EXPECT_TRUE(f.window.trayMenuInWindow);
+    EXPECT_TRUE(f.window.enabled[Command::TrayShow]); // 表示 brings it back to normal
+    while (f.window.iconTimer != 0)
+        f.core.TimerIconTick();
+    EXPECT_EQ(f.core.state.TrayRetryCount, 10);
+    EXPECT_TRUE(f.window.trayMenuInWindow);
+
+    f.core.ShowWindowNormal();
+    f.core.HideToTray();
+    f.core.WindowResized();
+    EXPECT_EQ(f.window.state, WindowState::Minimized);
+    EXPECT_TRUE(f.window.visible);
+    f.window.state = WindowState::Normal;
+    f.core.WindowResized();
+    EXPECT_TRUE(f.window.visible);
+}
+
+// A tray that appears during the retries takes the menu back, and a window minimised meanwhile
+// goes into it, as it would have at once with a tray.
+TEST(NoTrayTest, ATrayThatAppearsLaterTakesTheMinimisedWindow) {
+    CoreFixture f;
+    f.tray.available = false;
+    f.settings.hyouzi = 1;
+    f.core.Main();
+    f.core.WindowResized();
+    ASSERT_TRUE(f.window.visible);
+    f.core.TimerIconTick();
+    EXPECT_TRUE(f.window.trayMenuInWindow);
+    f.tray.available = true;
+    f.core.TimerIconTick();
+    EXPECT_FALSE(f.window.trayMenuInWindow);
+    EXPECT_FALSE(f.window.visible);
+    f.windowMessages.post(MSG_TRAY, 1, WM_LBUTTONDOWN); // and the icon brings it back
+    EXPECT_TRUE(f.window.visible);
+}
+
 TEST(HelpTest, OpensTheHelpFileBesideTheProgramAndReportsAFailure) {
     CoreFixture f;
     f.core.Main();

@@ -4,6 +4,8 @@
 # away with COMMAND.
 #
 #   lab-display.sh COMMAND [ARGS...]
+#
+# QS_LAB_NO_TRAY=1 leaves the tray out: a desktop like GNOME's without its AppIndicator extension.
 set -euo pipefail
 [[ $# -gt 0 ]] || { echo "usage: lab-display.sh COMMAND [ARGS...]" >&2; exit 2; }
 command -v Xvfb >/dev/null || { echo "lab-display: Xvfb is not installed" >&2; exit 77; }
@@ -30,7 +32,7 @@ done
 export DISPLAY=":$(head -n1 "$work/display")"
 unset XAUTHORITY WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb
-if command -v trayer >/dev/null; then
+if [[ ${QS_LAB_NO_TRAY:-0} != 1 ]] && command -v trayer >/dev/null; then
     trayer --edge top --align right --widthtype request --height 24 --transparent false \
         --tint 0xdddddd >"$work/trayer.log" 2>&1 &
     pids+=($!)
