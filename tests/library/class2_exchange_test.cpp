@@ -1,6 +1,7 @@
 #include "class2/exchange.h"
 
 #include "fake_platform.h"
+#include "reply_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,12 @@ namespace {
 
 const std::vector<uint8_t> kRequest(20, 0x42);
 constexpr uint32_t kRouter = 0x0A4D000B;
+constexpr uint32_t kStranger = 0x0A4D00EE;
+
+// A search answer: 56 bytes, told apart by its filling.
+std::vector<uint8_t> answer(uint8_t fill) {
+    return std::vector<uint8_t>(56, fill);
+}
 
 struct ExchangeTest : ::testing::Test {
     FakeClock clock;
@@ -22,7 +29,7 @@ struct ExchangeTest : ::testing::Test {
 
 TEST_F(ExchangeTest, SilenceIsSentFourTimesOneSecondApart) {
     const int64_t start = clock.nowMs();
-    Reply r = unicastExchange(net, kRouter, kRequest);
+    Reply r = unicastExchange(net, clock, kRouter, kRequest);
     EXPECT_EQ(r.transport, kNoReply);
     EXPECT_EQ(failureCode(r), KZV_E_NO_ANSWER);
     auto sent = net.sent();
@@ -39,11 +46,11 @@ TEST_F(ExchangeTest, SilenceIsSentFourTimesOneSecondApart) {
 
 TEST_F(ExchangeTest, ReplyToARetransmissionIsTaken) {
     int sends = 0;
-    net.peer = [&](uint32_t, const std::vector<uint8_t> &) -> std::vector<Datagram> {
+    net.peer = [&](uint32_t, const std::vector<uint8_t> &d) -> std::vector<Datagram> {
         if (++sends < 3) return {};
-        return {Datagram{0x0A000001, std::vector<uint8_t>(80, 1)}}; // any sender counts
+        return {Datagram{kRouter, answering(d, std::vector<uint8_t>(80, 1))}};
     };
-    Reply r = unicastExchange(net, kRouter, kRequest);
+    Reply r = unicastExchange(net, clock, kRouter, kRequest);
     EXPECT_EQ(r.transport, kReplied);
     EXPECT_EQ(r.bytes.size(), 80u);
     EXPECT_EQ(net.sent().size(), 3u);
@@ -60,11 +67,11 @@ TEST_F(ExchangeTest, SocketFailuresAreNotRetried) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         FakeNetwork n{clock};
-        n.peer = [](uint32_t, const std::vector<uint8_t> &) {
-            return std::vector<Datagram>{{kRouter, std::vector<uint8_t>(18, 0)}};
+        n.peer = [](uint32_t, const std::vector<uint8_t> &d) {
+            return std::vector<Datagram>{{kRouter, answering(d, std::vector<uint8_t>(18, 0))}};
         };
         n.*c.flag = true;
-        Reply r = unicastExchange(n, kRouter, kRequest);
+        Reply r = unicastExchange(n, clock, kRouter, kRequest);
         EXPECT_EQ(r.transport, kSocketFailure);
         EXPECT_EQ(failureCode(r), KZV_E_FAIL);
         EXPECT_LE(n.sent().size(), 1u);
@@ -72,11 +79,11 @@ TEST_F(ExchangeTest, SocketFailuresAreNotRetried) {
 }
 
 TEST_F(ExchangeTest, OversizedReplyIsFlaggedTruncated) {
-    net.peer = [](uint32_t, const std::vector<uint8_t> &) {
+    net.peer = [](uint32_t, const std::vector<uint8_t> &d) {
         // 56 bytes delivered, but the datagram was 1400 long: must not pass as a 56-byte reply.
-        return std::vector<Datagram>{{kRouter, std::vector<uint8_t>(56, 1), 1400}};
+        return std::vector<Datagram>{{kRouter, answering(d, std::vector<uint8_t>(56, 1)), 1400}};
     };
-    Reply r = unicastExchange(net, kRouter, kRequest);
+    Reply r = unicastExchange(net, clock, kRouter, kRequest);
     EXPECT_EQ(r.transport, kReplied);
     EXPECT_TRUE(r.truncated);
 }
@@ -84,14 +91,15 @@ TEST_F(ExchangeTest, OversizedReplyIsFlaggedTruncated) {
 TEST_F(ExchangeTest, BroadcastKeepsOneEntryPerSenderWithItsLaterDatagram) {
     net.peer = [](uint32_t to, const std::vector<uint8_t> &) {
         EXPECT_EQ(to, 0xFFFFFFFFu);
-        return std::vector<Datagram>{{1, {1}}, {2, {2}}, {1, {3, 3}}, {3, {4}}};
+        return std::vector<Datagram>{
+            {1, answer(1)}, {2, answer(2)}, {1, answer(3)}, {3, answer(4)}};
     };
     std::vector<Sender> senders;
     const int64_t start = clock.nowMs();
-    EXPECT_EQ(broadcastExchange(net, kRequest, senders), kReplied);
+    EXPECT_EQ(broadcastExchange(net, clock, kRequest, senders), kReplied);
     ASSERT_EQ(senders.size(), 3u);
     EXPECT_EQ(senders[0].address, 1u);
-    EXPECT_EQ(senders[0].bytes, (std::vector<uint8_t>{3, 3}));
+    EXPECT_EQ(senders[0].bytes, answer(3));
     EXPECT_EQ(senders[1].address, 2u);
     EXPECT_EQ(senders[2].address, 3u);
     EXPECT_EQ(net.sent().size(), 1u);
@@ -103,15 +111,15 @@ TEST_F(ExchangeTest, BroadcastIgnoresSendersBeyondSixtyFour) {
     net.peer = [](uint32_t, const std::vector<uint8_t> &) {
         std::vector<Datagram> all;
         for (uint32_t a = 1; a <= 70; ++a)
-            all.push_back({a, {uint8_t(a)}});
-        all.push_back({5, {0xEE}}); // a known sender still updates its entry
+            all.push_back({a, answer(uint8_t(a))});
+        all.push_back({5, answer(0xEE)}); // a known sender still updates its entry
         return all;
     };
     std::vector<Sender> senders;
-    EXPECT_EQ(broadcastExchange(net, kRequest, senders), kReplied);
+    EXPECT_EQ(broadcastExchange(net, clock, kRequest, senders), kReplied);
     ASSERT_EQ(senders.size(), 64u);
     EXPECT_EQ(senders.back().address, 64u);
-    EXPECT_EQ(senders[4].bytes, (std::vector<uint8_t>{0xEE}));
+    EXPECT_EQ(senders[4].bytes, answer(0xEE));
 }
 
 TEST_F(ExchangeTest, BroadcastSocketFailures) {
@@ -120,6 +128,6 @@ TEST_F(ExchangeTest, BroadcastSocketFailures) {
         FakeNetwork n{clock};
         n.*flag = true;
         std::vector<Sender> senders;
-        EXPECT_EQ(broadcastExchange(n, kRequest, senders), kSocketFailure);
+        EXPECT_EQ(broadcastExchange(n, clock, kRequest, senders), kSocketFailure);
     }
 }
