@@ -70,5 +70,8 @@ int run(int argc, char **argv) {
 } // namespace
 
 int main(int argc, char **argv) {
+    // Results leave in full buffers and at the end, where a failed write is caught with its
+    // reason; a message on standard error must not flush them on the way.
+    std::cerr.tie(nullptr);
     return finishOutput(run(argc, argv));
 }

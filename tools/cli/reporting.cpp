@@ -36,8 +36,8 @@ bool outputFailed() {
 }
 
 int finishOutput(int status) {
-    std::cout.flush();
     errno = 0;
+    std::cout.flush(); // flushes stdout too: the error, if any, is set here
     const bool flushed = std::fflush(stdout) == 0;
     if (flushed && !outputFailed()) return status;
     const int error = errno;
