@@ -15,10 +15,11 @@ include(CMakePackageConfigHelpers)
 set(TARVO_PROGRAM_DIR lib/tarvo)
 
 # Installed binaries find the libraries of their own prefix wherever it lies, by a path relative
-# to themselves: the program beside itself (the links below), quaystone-cli in LIBDIR. The
-# libraries themselves carry no search path.
+# to themselves: the program beside itself (the links below), quaystone-cli in LIBDIR, and
+# libQuaystone, loaded by a program of any prefix, its libwinmsg beside itself.
 file(RELATIVE_PATH qs_bin_to_libdir ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
-set_target_properties(Quaystone winmsg PROPERTIES INSTALL_RPATH "")
+set_target_properties(Quaystone PROPERTIES INSTALL_RPATH "$ORIGIN")
+set_target_properties(winmsg PROPERTIES INSTALL_RPATH "")
 set_target_properties(quaystone-cli PROPERTIES INSTALL_RPATH "$ORIGIN/${qs_bin_to_libdir}")
 
 install(TARGETS Quaystone winmsg

@@ -81,7 +81,8 @@ RouterSearch::Found RouterSearch::lookup(const std::string &key,
         locked += isLocked(r) ? 1 : 0;
     if (json_) {
         std::cout << "{\"ok\":false,\"error\":\"no such router\",\"router\":\""
-                  << jsonText(key.c_str(), key.size()) << "\",\"locked\":" << locked << "}\n";
+                  << jsonText(key.c_str(), key.size()) << "\",\"locked_routers\":" << locked
+                  << "}\n";
     } else {
         std::cerr << "no router " << key << " answered the search\n";
         if (!numeric && locked > 0 && !c)

@@ -39,8 +39,13 @@ runpath=$(readelf -d "$moved/bin/quaystone-cli" | sed -n 's/.*RUNPATH.*\[\(.*\)\
 [[ $runpath == '$ORIGIN/'* ]] || fail "quaystone-cli's RUNPATH is '$runpath', not relative to itself"
 env -u LD_LIBRARY_PATH "$moved/bin/quaystone-cli" --version | grep -qx "quaystone-cli $version" ||
     fail "quaystone-cli from a moved prefix does not run: $("$moved/bin/quaystone-cli" --version 2>&1)"
-! env -u LD_LIBRARY_PATH ldd "$moved/lib/tarvo/Tarvo" | grep 'not found' ||
-    fail "Tarvo in a moved prefix misses libraries"
+# From the moved prefix itself, not from a copy the system happens to have.
+for pair in bin/quaystone-cli:libQuaystone.so.1 bin/quaystone-cli:libwinmsg.so.1 \
+    lib/tarvo/Tarvo:libwinmsg.so.1; do
+    binary=${pair%%:*} needed=${pair#*:}
+    env -u LD_LIBRARY_PATH ldd "$moved/$binary" | grep -q "$needed => $moved/" ||
+        fail "$binary in a moved prefix takes $needed from elsewhere: $(ldd "$moved/$binary" | grep "$needed")"
+done
 # The program loads the library beside itself by file name; its first call sends nothing.
 env -u LD_LIBRARY_PATH /usr/bin/python3 -c '
 import ctypes, sys

@@ -72,6 +72,7 @@ grep -qx "libQuaystone ${version%%.*} $library (>= $version)" "$work/shlibs" ||
 for package in "${packages[@]}"; do
     dpkg-deb -c "${deb[$package]}" | awk '{print $6}' | grep -v '^\./$' | grep -v '^\./usr/' &&
         fail "$package: files outside /usr"
+    mkdir -p "$work/x/$package"
     dpkg-deb -x "${deb[$package]}" "$work/x/$package"
     diff -u <("$here/expected-files.sh" "$libdir" "$version" "$package") \
         <("$here/list-files.sh" "$work/x/$package/usr") ||
@@ -88,13 +89,13 @@ command -v lintian >/dev/null || fail "lintian is not installed"
 # Every override in the packages must say why.
 for overrides in "$work"/x/*/usr/share/lintian/overrides/*; do
     [[ -e $overrides ]] || continue
-    awk '/^[^#]/ && prev !~ /^#/ { bad = 1 } { prev = $0 } END { exit bad }' "$overrides" ||
+    awk '/^#/ { explained = 1; next } /^[[:space:]]*$/ { explained = 0; next }
+         !explained { bad = 1 } END { exit bad }' "$overrides" ||
         fail "an override without its reason in $overrides"
 done
 lintian --fail-on error,warning --tag-display-limit 0 "${deb[@]}" | tee "$work/lintian.txt" ||
     fail "lintian found errors or warnings"
-echo "package-check: lintian: no errors, no warnings;" \
-    "$(grep -c '^N:\|^I:' "$work/lintian.txt" || true) notes"
+echo "package-check: lintian: no errors, no warnings"
 
 # dpkg into a scratch root of its own: its own database, no maintainer scripts run outside it.
 scratch=$work/scratch
