@@ -18,6 +18,11 @@ namespace {
 // allocates. On failure it reports errno through `report` (close-on-exec, so a successful exec
 // closes it without a word) and ends.
 [[noreturn]] void becomeProgram(const char *executable, char *const argv[], int report) {
+    // Out of the way of the standard streams, should one of ours have been closed.
+    if (report <= 2) {
+        const int moved = ::fcntl(report, F_DUPFD_CLOEXEC, 3);
+        if (moved >= 0) report = moved;
+    }
     // A session of its own: the program outlives us and no terminal hang-up of ours reaches
     // it. Signals start unblocked and at their defaults, whatever we ignore or block.
     ::setsid();
