@@ -81,6 +81,7 @@ class FrmMain : public QMainWindow, public MainWindowPort {
     QAction *trayMenuEntry_ = nullptr;
     bool offersTrayMenu_ = false;
     QLabel *statusText_ = nullptr;
+    QString caption_; // as the core set it; the title bar shows it through TitleText
     QLabel *lblCount_ = nullptr;
     QLabel *lblIp_ = nullptr;
     QTimer *timerIcon_ = nullptr;
