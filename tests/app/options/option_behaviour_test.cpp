@@ -235,8 +235,11 @@ TEST_F(Behaviour, PastingPassesTheSameFilterAsTyping) {
             if (top->objectName() == "mnuEdit" && top->isVisible())
                 menu = qobject_cast<QMenu *>(top);
         ASSERT_NE(menu, nullptr);
-        auto *paste = menu->findChild<QAction *>(QStringLiteral("edit-paste"));
-        ASSERT_NE(paste, nullptr);
+        // Undo, redo, a separator, cut, copy, then paste.
+        const QList<QAction *> entries = menu->actions();
+        ASSERT_GE(entries.size(), 6);
+        QAction *paste = entries[5];
+        ASSERT_TRUE(paste->text().contains(QStringLiteral("Paste"))) << paste->text().toStdString();
         paste->trigger();
         menu->close();
     };

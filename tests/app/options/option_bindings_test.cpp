@@ -333,9 +333,13 @@ TEST_F(PageBindings, TextWithoutAShiftJisFormIsRefusedNamingItsField) {
     for (const auto &c : cases) {
         writeFile(original);
         loadAll();
+        // The upload's fields open to typing.
+        store.ConnectionStart.FTP = 1;
+        store.ConnectionStart.FTPHOST = "h";
         host.warnings.clear();
         open();
         showPage(c.page);
+        ASSERT_TRUE(usable(QString::fromLatin1(c.box))) << c.box;
         edit(QString::fromLatin1(c.box))->setText(QString::fromUtf8(c.text));
         for (const char *button : {"cmdSet", "cmdOK"}) {
             press(button);
