@@ -3,7 +3,6 @@
 #include "option_ports.h"
 #include "ports.h"
 
-#include <QTimer>
 #include <functional>
 
 namespace tarvo {
@@ -25,16 +24,12 @@ class ProgramOptionHost : public options::OptionHost {
     void startTimeTest(int index) override;
 
   private:
-    // False while a line sequence runs: the router may not change under it.
-    bool takeRouterChoice();
-
     BasMain &core_;
     MainWindowPort &window_;
     std::function<QIcon()> windowIcon_;
     MessageBoxPort &messages_;
     ClockCorrection &clock_;
     CoreServices &services_;
-    QTimer retry_;
 };
 
 } // namespace tarvo
