@@ -75,6 +75,9 @@ class BasMain {
     QCoro::Task<> RefreshMainWindow();
     QCoro::Task<> SearchRouters();
     QCoro::Task<> Rediscover();
+    // A router's extended condition; a router that does not answer leaves `start` as it was.
+    QCoro::Task<ConditionExRecord> ReadConditionEx(RouterRecord record, int port,
+                                                   ConditionExRecord start);
     void UpdateConnectionInfo();
     int FindSelectedRouter();
     void KeepCancelWindow();

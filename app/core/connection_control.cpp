@@ -38,12 +38,19 @@ LineTarget BasMain::target() {
 }
 
 QCoro::Task<ConditionExRecord> BasMain::readConditionEx(RouterRecord record, int port) {
+    const ConditionExRecord start = state.CurrentCondition;
+    const ConditionExRecord ex = co_await ReadConditionEx(record, port, start);
+    co_return ex;
+}
+
+QCoro::Task<ConditionExRecord> BasMain::ReadConditionEx(RouterRecord record, int port,
+                                                        ConditionExRecord start) {
     // The worker writes into memory of its own: a job that stops meanwhile takes its frame along.
-    auto ex = std::make_shared<ConditionExRecord>(state.CurrentCondition);
-    auto request1 = line_.call([library = &p_.library, record, port, ex] {
+    auto ex = std::make_shared<ConditionExRecord>(start);
+    auto request = line_.call([library = &p_.library, record, port, ex] {
         return library->GetConditionEx(record, *ex, port);
     });
-    co_await request1;
+    co_await request;
     co_return *ex;
 }
 

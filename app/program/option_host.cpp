@@ -41,6 +41,17 @@ void ProgramOptionHost::dialogClosed() {
     window_.showForm();
 }
 
+bool ProgramOptionHost::readCondition(const RouterRecord &router, int port,
+                                      const ConditionExRecord &record,
+                                      std::function<void(const ConditionExRecord &)> done) {
+    // A job like any other: never under a dial, and never on the user-interface thread.
+    core_.RunJob([this, router, port, record, done = std::move(done)]() -> QCoro::Task<> {
+        const ConditionExRecord ex = co_await core_.ReadConditionEx(router, port, record);
+        done(ex);
+    });
+    return true;
+}
+
 void ProgramOptionHost::startTimeTest(int index) {
     clock_.StartTest(index);
 }

@@ -22,6 +22,8 @@ class ProgramOptionHost : public options::OptionHost {
     void lookUpSelectedRouter() override;
     void dialogClosed() override;
     void startTimeTest(int index) override;
+    bool readCondition(const RouterRecord &router, int port, const ConditionExRecord &record,
+                       std::function<void(const ConditionExRecord &)> done) override;
 
   private:
     BasMain &core_;

@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <functional>
 #include <map>
 
 class QAbstractButton;
@@ -112,6 +113,10 @@ class FrmOption : public QDialog {
     void connectBehaviour();
     void installFilters();
     void openingDialRefresh();
+    void readCondition(int at, int port,
+                       std::function<void(FrmOption &, const ConditionExRecord &)> apply);
+    void showDialEntries(const ConditionExRecord &ex);
+    void showOpeningEntries(const ConditionExRecord &ex);
     void gridClicked(int row);
     void portChosen();
     void pickProgram(int i);
@@ -127,6 +132,8 @@ class FrmOption : public QDialog {
     std::map<QObject *, int (*)(int)> keyFilters_;
     bool pageSwitched_ = false;
     bool closed_ = false;
+    // ShowOptions has run its rules once.
+    bool opened_ = false;
 };
 
 } // namespace tarvo::options

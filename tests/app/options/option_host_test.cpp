@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <optional>
+
 namespace tarvo::testing {
 namespace {
 
@@ -72,6 +75,28 @@ TEST(OptionHost, LookingUpAtOpeningLeavesARunningJobAlone) {
     EXPECT_EQ(f.core.state.SelectedRouter, 0);
     f.settle();
     EXPECT_EQ(f.core.state.SelectedRouter, 1);
+}
+
+// The dial entries of a router picked in the grid are read as a job of the line: after the dial
+// in progress, on the worker, and handed to the dialog when they come.
+TEST(OptionHost, TheDialogsReadingsWaitForTheDialAndComeBackLater) {
+    HostFixture f;
+    f.library.line = LINE_IDLE;
+    std::strcpy(f.library.ex.site_names[0], "ISP-B");
+    f.library.answerMs = 400;
+    f.holdLine(5000);
+    std::optional<ConditionExRecord> read;
+    ConditionExRecord before{};
+    before.selected_site = 2;
+    ASSERT_TRUE(f.host.readCondition(f.core.state.RouterTable[1], 0, before,
+                                     [&](const ConditionExRecord &ex) { read = ex; }));
+    f.events.runUntil(f.clock.now + 4999);
+    EXPECT_FALSE(read);
+    EXPECT_TRUE(f.library.addressesOf("ex").empty());
+    f.settle();
+    ASSERT_TRUE(read);
+    EXPECT_STREQ(read->site_names[0], "ISP-B");
+    EXPECT_EQ(f.library.addressesOf("ex"), std::vector<std::uint32_t>{0xC0A80002});
 }
 
 TEST(OptionHost, WarningsAreErrorBoxes) {
