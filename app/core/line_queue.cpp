@@ -54,7 +54,10 @@ void LineQueue::CallAwaiter::await_suspend(std::coroutine_handle<> h) {
     LineQueue &q = queue;
     q.calling_ = h;
     const std::uint64_t generation = ++q.generation_;
-    q.worker_.run(std::move(call), [this, &q, generation](std::int32_t r, std::exception_ptr e) {
+    q.worker_.run(std::move(call), [this, &q, generation, alive = std::weak_ptr<bool>(q.alive_)](
+                                       std::int32_t r, std::exception_ptr e) {
+        const auto queueAlive = alive.lock();
+        if (!queueAlive || !*queueAlive) return;
         if (generation != q.generation_ || !q.calling_) return;
         result = r;
         error = e;
@@ -79,8 +82,9 @@ void LineQueue::WaitAwaiter::await_suspend(std::coroutine_handle<> h) {
     q.waiter_ = Waiter{h, std::move(done), deadlineMs, std::move(each)};
     const std::uint64_t generation = ++q.generation_;
     if (deadlineMs)
-        q.alarm_.at(*deadlineMs, [&q, generation] {
-            if (generation == q.generation_) q.poke();
+        q.alarm_.at(*deadlineMs, [&q, generation, alive = std::weak_ptr<bool>(q.alive_)] {
+            const auto queueAlive = alive.lock();
+            if (queueAlive && *queueAlive && generation == q.generation_) q.poke();
         });
 }
 

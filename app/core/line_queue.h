@@ -9,6 +9,7 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -47,6 +48,7 @@ class LineQueue {
 
     LineQueue(Clock &clock, Alarm &alarm, LineWorker &worker)
         : clock_(clock), alarm_(alarm), worker_(worker) {}
+    ~LineQueue() { *alive_ = false; }
     LineQueue(const LineQueue &) = delete;
     LineQueue &operator=(const LineQueue &) = delete;
 
@@ -134,6 +136,8 @@ class LineQueue {
     std::coroutine_handle<> calling_;
     // Answers and alarms of an earlier await are recognised and dropped.
     std::uint64_t generation_ = 0;
+    // Alarms and answers that come after the queue is gone find it so.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 } // namespace tarvo
