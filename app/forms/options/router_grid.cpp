@@ -1,6 +1,7 @@
 // The router list on the first page, the address of the chosen router and its dial entries.
 #include "connection_texts.h"
 #include "frm_option.h"
+#include "outside_text.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -123,7 +124,8 @@ void FrmOption::RefreshDialEntries() {
 void FrmOption::showDialEntries(const ConditionExRecord &ex) {
     for (int n = 0; n < 3; ++n) {
         auto *o = control<QRadioButton>(Indexed("optDialList", n));
-        o->setText(RouterText(ex.site_names[n], static_cast<int>(sizeof ex.site_names[n])));
+        o->setText(
+            MenuText(RouterText(ex.site_names[n], static_cast<int>(sizeof ex.site_names[n]))));
         o->setEnabled(ex.site_registered[n] != 0);
     }
     const int s = ex.selected_site;
@@ -155,7 +157,8 @@ void FrmOption::showOpeningEntries(const ConditionExRecord &ex) {
     auto *ras = control<QCheckBox>(QStringLiteral("chkRAS"));
     for (int n = 0; n < 4; ++n) {
         auto *o = control<QRadioButton>(Indexed("optDialList", n));
-        o->setText(RouterText(ex.site_names[n], static_cast<int>(sizeof ex.site_names[n])));
+        o->setText(
+            MenuText(RouterText(ex.site_names[n], static_cast<int>(sizeof ex.site_names[n]))));
         o->setEnabled(ex.site_registered[n] != 0);
     }
     if (ex.site_registered[3] != 0) {
