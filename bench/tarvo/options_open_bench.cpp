@@ -26,8 +26,9 @@ int main(int argc, char **argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
     tarvo::TarvoProgram program;
     program.start();
-    QTest::qWaitFor([&] { return program.started() || program.ended(); }, 30000);
-    if (!program.started()) return 1;
+    if (!QTest::qWaitFor([&] { return program.started() || program.ended(); }, 30000) ||
+        !program.started())
+        return 1;
     QWidget *main = shown(QStringLiteral("frmMain"));
     if (main == nullptr) return 1;
     QAction *entry = main->findChild<QAction *>(QStringLiteral("munFileOption"));
