@@ -89,7 +89,7 @@ TEST(NoTrayTest, TheWindowStaysReachableAndOffersTheTrayMenu) {
     CoreFixture f;
     f.tray.available = false;
     f.settings.hyouzi = 1;
-    f.core.Main();
+    f.main();
     EXPECT_EQ(f.window.state, WindowState::Minimized);
     f.core.WindowResized(); // what the window reports after the minimise
     EXPECT_TRUE(f.window.visible);
@@ -116,7 +116,7 @@ TEST(NoTrayTest, ATrayThatAppearsLaterTakesTheMinimisedWindow) {
     CoreFixture f;
     f.tray.available = false;
     f.settings.hyouzi = 1;
-    f.core.Main();
+    f.main();
     f.core.WindowResized();
     ASSERT_TRUE(f.window.visible);
     f.core.TimerIconTick();
