@@ -3,6 +3,8 @@
 #                `tarvo` and the desktop entry, icon and metainfo
 #   library      the versioned shared libraries for other programs, and quaystone-cli
 #   development  headers, the unversioned link names, pkg-config file and CMake package
+#   service      tarvod beside the program, its system and user units (installed disabled), its
+#                sysusers.d user and its polkit rule for power-off and reboot
 #   tools        the router emulator and the lab (optional: only with --component tools)
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -100,3 +102,26 @@ install(PROGRAMS tools/lab/lab.sh tools/lab/pc-hosts.sh tools/lab/daytime-setup.
   DESTINATION ${CMAKE_INSTALL_DATADIR}/tarvo/lab COMPONENT tools EXCLUDE_FROM_ALL)
 install(FILES tools/lab/demo.ini tools/lab/README.md
   DESTINATION ${CMAKE_INSTALL_DATADIR}/tarvo/lab COMPONENT tools EXCLUDE_FROM_ALL)
+
+# tarvod, the program without a desktop, beside the desktop program (it loads the library from
+# its own folder too), with its systemd units, its user and its polkit rule. The units are
+# installed, never enabled.
+if(TARGET tarvod)
+  install(TARGETS tarvod RUNTIME DESTINATION ${TARVO_PROGRAM_DIR} COMPONENT service)
+  set(TARVOD_PATH ${CMAKE_INSTALL_PREFIX}/${TARVO_PROGRAM_DIR}/tarvod)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/service/tarvod.service.in
+    ${PROJECT_BINARY_DIR}/packaging/system/tarvod.service @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/service/tarvod-user.service.in
+    ${PROJECT_BINARY_DIR}/packaging/user/tarvod.service @ONLY)
+  # systemd looks under <prefix>/lib/systemd for /usr and /usr/local alike, not under the
+  # multiarch library folder.
+  install(FILES ${PROJECT_BINARY_DIR}/packaging/system/tarvod.service
+    DESTINATION lib/systemd/system COMPONENT service)
+  install(FILES ${PROJECT_BINARY_DIR}/packaging/user/tarvod.service
+    DESTINATION lib/systemd/user COMPONENT service)
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/service/tarvod.sysusers
+    DESTINATION lib/sysusers.d RENAME tarvod.conf COMPONENT service)
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/service/tarvod.rules
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/polkit-1/rules.d RENAME 50-tarvod.rules
+    COMPONENT service)
+endif()
