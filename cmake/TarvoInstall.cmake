@@ -108,17 +108,24 @@ install(FILES tools/lab/demo.ini tools/lab/README.md
 # installed, never enabled.
 if(TARGET tarvod)
   install(TARGETS tarvod RUNTIME DESTINATION ${TARVO_PROGRAM_DIR} COMPONENT service)
-  set(TARVOD_PATH ${CMAKE_INSTALL_PREFIX}/${TARVO_PROGRAM_DIR}/tarvod)
-  configure_file(${PROJECT_SOURCE_DIR}/packaging/service/tarvod.service.in
-    ${PROJECT_BINARY_DIR}/packaging/system/tarvod.service @ONLY)
-  configure_file(${PROJECT_SOURCE_DIR}/packaging/service/tarvod-user.service.in
-    ${PROJECT_BINARY_DIR}/packaging/user/tarvod.service @ONLY)
-  # systemd looks under <prefix>/lib/systemd for /usr and /usr/local alike, not under the
-  # multiarch library folder.
-  install(FILES ${PROJECT_BINARY_DIR}/packaging/system/tarvod.service
-    DESTINATION lib/systemd/system COMPONENT service)
-  install(FILES ${PROJECT_BINARY_DIR}/packaging/user/tarvod.service
-    DESTINATION lib/systemd/user COMPONENT service)
+  # The units name the program by its installed path, so they are written at install time, for
+  # the prefix of that install (`cmake --install --prefix`, the package's /usr). systemd looks
+  # under <prefix>/lib/systemd for /usr and /usr/local alike, not under the multiarch folder.
+  install(CODE "
+    set(TARVOD_PATH \"\${CMAKE_INSTALL_PREFIX}/${TARVO_PROGRAM_DIR}/tarvod\")
+    set(qs_units \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/systemd\")
+    foreach(qs_unit system:tarvod.service.in user:tarvod-user.service.in)
+      string(REPLACE \":\" \";\" qs_pair \"\${qs_unit}\")
+      list(GET qs_pair 0 qs_kind)
+      list(GET qs_pair 1 qs_source)
+      message(STATUS \"Installing: \${qs_units}/\${qs_kind}/tarvod.service\")
+      configure_file(\"${PROJECT_SOURCE_DIR}/packaging/service/\${qs_source}\"
+        \"\${qs_units}/\${qs_kind}/tarvod.service\" @ONLY)
+      file(CHMOD \"\${qs_units}/\${qs_kind}/tarvod.service\" PERMISSIONS OWNER_READ OWNER_WRITE
+        GROUP_READ WORLD_READ)
+      list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${qs_units}/\${qs_kind}/tarvod.service\")
+    endforeach()
+  " COMPONENT service)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/service/tarvod.sysusers
     DESTINATION lib/sysusers.d RENAME tarvod.conf COMPONENT service)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/service/tarvod.rules

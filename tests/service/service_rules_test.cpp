@@ -8,6 +8,9 @@
 #include "service_options.h"
 
 #include <QDir>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -44,7 +47,9 @@ TEST(ServiceOptionsTest, CommandLines) {
         const ServiceOptions o = ParseServiceOptions(c.arguments);
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
         EXPECT_EQ(o.error.isEmpty(), !c.error);
-        if (!c.error) EXPECT_EQ(o.configFile, c.configFile);
+        if (!c.error) {
+            EXPECT_EQ(o.configFile, c.configFile);
+        }
         EXPECT_EQ(o.help, c.help);
         EXPECT_EQ(o.version, c.version);
     }
@@ -185,15 +190,17 @@ TEST(DataFolderLockTest, AFolderThatCannotHoldTheFileIsNotAnotherProgramsFolder)
 
 TEST(DataFolderLockTest, AHoldersTextIsShownAsOnePrintableLine) {
     QTemporaryDir folder;
-    QFile planted(folder.filePath(QString::fromLatin1(kDataFolderLockName)));
-    ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
-    planted.write("evil\x1b[2J name\nsecond line\n");
-    planted.close();
-    DataFolderLock first(folder.path(), QStringLiteral("Tarvo"));
-    ASSERT_TRUE(first.held());
+    const QByteArray path = QFile::encodeName(folder.filePath(QString::fromLatin1(kDataFolderLockName)));
+    // Whoever holds the folder wrote this, not one of ours.
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    const char junk[] = "evil\x1b[2J name\nsecond line\n";
+    ASSERT_EQ(::write(fd, junk, sizeof junk - 1), static_cast<ssize_t>(sizeof junk - 1));
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
     DataFolderLock second(folder.path(), QStringLiteral("tarvod"));
-    // The holder rewrote the file with its own name; whatever was there before is gone.
-    EXPECT_EQ(second.failure(), QStringLiteral("Tarvo (pid %1)").arg(::getpid()));
+    EXPECT_TRUE(second.heldByOther());
+    EXPECT_EQ(second.failure(), QStringLiteral("evil?[2J name"));
+    ::close(fd);
 }
 
 } // namespace

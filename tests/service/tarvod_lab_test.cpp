@@ -153,7 +153,7 @@ TEST_F(TarvodLabTest, DialsAndHangsUpInTheirMinutesThenPowersOff) {
     ASSERT_TRUE(waitUntil([&] { return manager.status(QStringLiteral("接続中 198.51.100.22")); }));
     const Notification *connected = manager.status(QStringLiteral("接続中 198.51.100.22"));
     EXPECT_TRUE(connected->at.startsWith(QStringLiteral("2300"))) << connected->at.toStdString();
-    EXPECT_TRUE(log.has(Priority::Notice, QStringLiteral("接続完了 ")));
+    EXPECT_TRUE(log.has(Priority::Notice, QStringLiteral("接続完了\r\n")));
     ASSERT_EQ(logLines().size(), 1);
     EXPECT_TRUE(logLines()[0].startsWith(kConnectTag + "2026/12/13 23:00:"));
     EXPECT_TRUE(logLines()[0].endsWith("/198.51.100.22\r"));

@@ -62,7 +62,7 @@ def main():
     reader.start()
     received = []  # (local time, message)
 
-    def receive_until(predicate, seconds):
+    def receive_until(predicate, seconds, running=True):
         deadline = time.monotonic() + seconds
         while time.monotonic() < deadline:
             if any(predicate(m) for _, m in received):
@@ -72,7 +72,7 @@ def main():
                 for line in sock.recv(4096).decode("utf-8").split("\n"):
                     if line:
                         received.append((datetime.datetime.now(), line))
-            if service.poll() is not None:
+            if running and service.poll() is not None:
                 fail(f"tarvod ended early with {service.returncode}: {records}")
         return any(predicate(m) for _, m in received)
 
@@ -119,7 +119,7 @@ def main():
         print(f"tarvod-lab-check: ended {time.monotonic() - stopped:.2f} s after SIGTERM")
         if status != 0:
             fail(f"exit status {status}")
-        receive_until(lambda m: m == "STOPPING=1", 1)
+        receive_until(lambda m: m == "STOPPING=1", 1, running=False)
         if not any(m == "STOPPING=1" for _, m in received):
             fail(f"no STOPPING=1: {received}")
         deadline = time.monotonic() + 5
