@@ -40,11 +40,10 @@ DataFolderLock::DataFolderLock(const QString &folder, const QString &owner) : fo
         ::close(fd);
         return;
     }
-    const QByteArray holder =
-        QStringLiteral("%1 (pid %2)\n").arg(owner).arg(::getpid()).toUtf8();
+    const QByteArray holder = QStringLiteral("%1 (pid %2)\n").arg(owner).arg(::getpid()).toUtf8();
     if (::ftruncate(fd, 0) == 0) {
-        [[maybe_unused]] const ssize_t written = ::pwrite(fd, holder.constData(),
-                                                          static_cast<size_t>(holder.size()), 0);
+        [[maybe_unused]] const ssize_t written =
+            ::pwrite(fd, holder.constData(), static_cast<size_t>(holder.size()), 0);
     }
     fd_ = fd;
 }
@@ -55,7 +54,8 @@ DataFolderLock::~DataFolderLock() {
 
 QString DataFolderLock::refusalText() const {
     if (heldByOther_)
-        return QStringLiteral("%1 がデータフォルダ %2 を使用中です。同じフォルダで二つは動かせません。")
+        return QStringLiteral(
+                   "%1 がデータフォルダ %2 を使用中です。同じフォルダで二つは動かせません。")
             .arg(failure_, folder_);
     return QStringLiteral("データフォルダ %1 をロックできません: %2").arg(folder_, failure_);
 }

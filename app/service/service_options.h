@@ -7,9 +7,9 @@ namespace tarvo::service {
 
 // Exit statuses, in the LSB init-script meaning that systemd shows next to them.
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailure = 1;      // also: the data folder is another program's
-inline constexpr int kExitUsage = 2;        // a command line it does not understand
-inline constexpr int kExitNotInstalled = 5; // the router library is missing
+inline constexpr int kExitFailure = 1;       // also: the data folder is another program's
+inline constexpr int kExitUsage = 2;         // a command line it does not understand
+inline constexpr int kExitNotInstalled = 5;  // the router library is missing
 inline constexpr int kExitNotConfigured = 6; // the settings file is missing or unreadable
 
 struct ServiceOptions {

@@ -1,13 +1,13 @@
 #include "tarvo_service.h"
 
 #include "bas_main.h"
+#include "child_program_launcher.h"
 #include "clock_correction.h"
 #include "configured_router.h"
 #include "connection_log.h"
 #include "curl_ftp_transfer.h"
 #include "data_folder_lock.h"
 #include "dynamic_router_library.h"
-#include "child_program_launcher.h"
 #include "headless_ports.h"
 #include "ip_publisher.h"
 #include "line_status.h"
@@ -77,8 +77,8 @@ struct TarvoService::Parts {
     NoHelpViewer help;
     ServiceSettingsEffects effects;
     settings::Settings store{dataFolder.toStdString(),
-                             QCoreApplication::applicationDirPath().toStdString(),
-                             programVersion(), effects};
+                             QCoreApplication::applicationDirPath().toStdString(), programVersion(),
+                             effects};
     SettingsView settingsView{store};
     ServiceModules services;
     BasMain core{CorePorts{library, window, cancelWindow, messages, events, events, tray,
@@ -179,11 +179,11 @@ bool TarvoService::settingsReadable(const char *when) {
         return false;
     }
     if (!QFileInfo(p.settingsFile).isFile() || !file.open(QIODevice::ReadOnly)) {
-        p.log.write(Priority::Error, QStringLiteral("設定ファイル %1 を読めません%2: %3")
-                                         .arg(p.settingsFile, QString::fromLatin1(when),
-                                              QFileInfo(p.settingsFile).isFile()
-                                                  ? file.errorString()
-                                                  : QStringLiteral("not a file")));
+        p.log.write(Priority::Error,
+                    QStringLiteral("設定ファイル %1 を読めません%2: %3")
+                        .arg(p.settingsFile, QString::fromLatin1(when),
+                             QFileInfo(p.settingsFile).isFile() ? file.errorString()
+                                                                : QStringLiteral("not a file")));
         return false;
     }
     return true;
@@ -202,9 +202,9 @@ int TarvoService::start() {
         if (!p.lock->held()) p.log.write(Priority::Warning, p.lock->refusalText());
     }
     if (!settingsReadable("")) return exitStatus_ = kExitNotConfigured;
-    p.log.write(Priority::Info, QStringLiteral("tarvod %1: 設定 %2、データフォルダ %3")
-                                    .arg(QCoreApplication::applicationVersion(), p.settingsFile,
-                                         p.dataFolder));
+    p.log.write(Priority::Info,
+                QStringLiteral("tarvod %1: 設定 %2、データフォルダ %3")
+                    .arg(QCoreApplication::applicationVersion(), p.settingsFile, p.dataFolder));
     updateStatus();
     // The schedule runs from here on; before the settings are loaded it finds AutoStart 0.
     p.mainTimer.start(1000);

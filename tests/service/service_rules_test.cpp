@@ -8,12 +8,12 @@
 #include "service_options.h"
 
 #include <QDir>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 #include <QFile>
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <vector>
 
 namespace tarvo::service {
@@ -31,7 +31,10 @@ TEST(ServiceOptionsTest, CommandLines) {
     const std::vector<OptionCase> cases = {
         {{"tarvod"}, "", false, false, false},
         {{"tarvod", "--config", "/var/lib/tarvo/InitData.ini"},
-         "/var/lib/tarvo/InitData.ini", false, false, false},
+         "/var/lib/tarvo/InitData.ini",
+         false,
+         false,
+         false},
         {{"tarvod", "--config=/srv/t.ini"}, "/srv/t.ini", false, false, false},
         {{"tarvod", "--config", "my settings.ini"}, "my settings.ini", false, false, false},
         {{"tarvod", "--help"}, "", true, false, false},
@@ -190,7 +193,8 @@ TEST(DataFolderLockTest, AFolderThatCannotHoldTheFileIsNotAnotherProgramsFolder)
 
 TEST(DataFolderLockTest, AHoldersTextIsShownAsOnePrintableLine) {
     QTemporaryDir folder;
-    const QByteArray path = QFile::encodeName(folder.filePath(QString::fromLatin1(kDataFolderLockName)));
+    const QByteArray path =
+        QFile::encodeName(folder.filePath(QString::fromLatin1(kDataFolderLockName)));
     // Whoever holds the folder wrote this, not one of ours.
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(fd, 0);

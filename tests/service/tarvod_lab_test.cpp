@@ -176,16 +176,18 @@ TEST_F(TarvodLabTest, AReloadTakesTheNewStartTimeAndTheStopClosesThePrograms) {
     const QByteArray probe = QByteArray(TARVO_PROGRAM_PROBE);
     const QByteArray record = records.filePath(QStringLiteral("slot1")).toUtf8();
     const QByteArray programs = "[ConnectionStart]\r\nStart=1\r\nEnd=1\r\nCStartDirData1=1\r\n"
-                                "StartDirData1=" + probe + "\r\nStartOptData1=quiet " + record +
-                                "\r\n";
+                                "StartDirData1=" +
+                                probe + "\r\nStartOptData1=quiet " + record + "\r\n";
     writeSettings("[Standard]\r\nIP=10.77.1.2\r\nAutoStart=1\r\nStartTime=0300\r\n"
-                  "EndTime=0400\r\n" + programs);
+                  "EndTime=0400\r\n" +
+                  programs);
     auto service = makeService();
     ASSERT_EQ(service->start(), -1);
     wall.set(QTime(22, 59, 58));
 
     writeSettings("[Standard]\r\nIP=10.77.1.2\r\nAutoStart=1\r\nStartTime=2300\r\n"
-                  "EndTime=0400\r\n" + programs);
+                  "EndTime=0400\r\n" +
+                  programs);
     service->reload();
     EXPECT_TRUE(manager.has("RELOADING=1"));
     ASSERT_TRUE(waitUntil([&] { return manager.status(QStringLiteral("接続中 198.51.100.22")); }));

@@ -33,6 +33,7 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-system-bus"
 
 holder() { head -n1 "$folder/Tarvo.lock" 2>/dev/null || true; }
+held_by() { [[ $(holder) == "$1" ]]; }
 wait_for() { # SECONDS COMMAND...
     local i
     for ((i = 0; i < $1 * 10; i++)); do
@@ -46,7 +47,8 @@ wait_for() { # SECONDS COMMAND...
 "$folder/Tarvo" 2>"$work/tarvo1.err" &
 tarvo=$!
 pids+=("$tarvo")
-wait_for 15 test "$(holder)" = "Tarvo (pid $tarvo)" || fail "Tarvo does not hold the folder"
+wait_for 15 held_by "Tarvo (pid $tarvo)" ||
+    fail "Tarvo does not hold the folder ($(holder)): $(cat "$work/tarvo1.err")"
 status=0
 "$folder/tarvod" --config "$folder/InitData.ini" 2>"$work/tarvod1.err" || status=$?
 [[ $status -eq 1 ]] || fail "tarvod beside Tarvo ended with $status"
@@ -62,20 +64,25 @@ echo "tarvod-refusal: tarvod refused beside Tarvo"
 "$folder/tarvod" --config "$folder/InitData.ini" 2>"$work/tarvod2.err" &
 service=$!
 pids+=("$service")
-wait_for 15 test "$(holder)" = "tarvod (pid $service)" || fail "tarvod does not hold the folder"
+wait_for 15 held_by "tarvod (pid $service)" || fail "tarvod does not hold the folder"
 "$folder/Tarvo" 2>"$work/tarvo2.err" &
 tarvo=$!
 pids+=("$tarvo")
 wait_for 15 grep -qF "tarvod (pid $service) がデータフォルダ $folder を使用中です" \
     "$work/tarvo2.err" || fail "Tarvo said: $(cat "$work/tarvo2.err")"
-# Its box names the holder too; OK closes it and the program ends.
-box=""
-wait_for 10 eval 'box=$(xdotool search --onlyvisible --name "警告：Tarvo" 2>/dev/null | head -n1); [[ -n $box ]]' ||
-    fail "no box"
-xdotool windowfocus --sync "$box" 2>/dev/null || true
-xdotool key --window "$box" Return
+# Its box names the holder too; Return (its OK) closes it and the program ends. The box may be
+# found before it takes keys, so the key is sent again until the program has ended.
+press_ok() {
+    local box
+    for box in $(xdotool search --onlyvisible --name "警告：Tarvo" 2>/dev/null); do
+        xdotool windowfocus --sync "$box" 2>/dev/null || true
+        xdotool key --window "$box" Return 2>/dev/null || true
+    done
+    sleep 0.4
+    ! kill -0 "$tarvo" 2>/dev/null
+}
+wait_for 15 press_ok || fail "Tarvo did not end after its box"
 status=0
-wait_for 10 eval '! kill -0 '"$tarvo"' 2>/dev/null' || fail "Tarvo did not end after its box"
 wait "$tarvo" || status=$?
 [[ $status -eq 1 ]] || fail "Tarvo beside tarvod ended with $status"
 kill -0 "$service" || fail "tarvod ended"
