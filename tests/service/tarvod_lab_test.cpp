@@ -204,6 +204,33 @@ TEST_F(TarvodLabTest, AReloadTakesTheNewStartTimeAndTheStopClosesThePrograms) {
     EXPECT_EQ(service->exitStatus(), 0);
 }
 
+TEST_F(TarvodLabTest, AScheduledConnectionPublishesTheIpPage) {
+    const QString ftpRoot = qEnvironmentVariable("QS_LAB_FTP_ROOT");
+    if (ftpRoot.isEmpty()) GTEST_SKIP() << "no lab FTP server (tools/lab/ftp-setup.sh)";
+    // User tarvo, password "demo" in its stored form.
+    writeSettings("[Standard]\r\nIP=10.77.1.2\r\nAutoStart=1\r\nStartTime=2300\r\n"
+                  "EndTime=0400\r\n[ConnectionStart]\r\nStart=1\r\nFTP=1\r\n"
+                  "TerehoStartFTP=0\r\nFTPName=tarvo\r\nFTPPassword=456D6F66\r\n"
+                  "FTPHOST=ftp.tarvo.lab\r\nFTPll=public_html\r\n");
+    auto service = makeService();
+    ASSERT_EQ(service->start(), -1);
+    wall.set(QTime(22, 59, 58));
+    const QString page = ftpRoot + QStringLiteral("/public_html/IPData.html");
+    const auto published = [&] {
+        QFile file(page);
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains("198.51.100.22");
+    };
+    ASSERT_TRUE(waitUntil(published, 30000));
+    // The page written beside the settings file is the one sent.
+    QFile local(folder.filePath(QStringLiteral("IPData.html")));
+    ASSERT_TRUE(local.open(QIODevice::ReadOnly));
+    QFile sent(page);
+    ASSERT_TRUE(sent.open(QIODevice::ReadOnly));
+    EXPECT_EQ(local.readAll(), sent.readAll());
+    for (const auto &[priority, text] : log.lines)
+        EXPECT_NE(priority, Priority::Warning) << text.toStdString();
+}
+
 TEST_F(TarvodLabTest, WithoutItsRouterTheServiceRunsOnAndSaysSo) {
     writeSettings("[Standard]\r\nIP=10.77.9.9\r\n");
     auto service = makeService();
