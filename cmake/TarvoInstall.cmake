@@ -1,10 +1,13 @@
-# What `cmake --install` puts where. Components:
-#   program      <prefix>/lib/tarvo/ (Tarvo, its manual, the libraries it loads), the launcher
-#                `tarvo` and the desktop entry, icon and metainfo
-#   library      the versioned shared libraries for other programs, and quaystone-cli
-#   development  headers, the unversioned link names, pkg-config file and CMake package
-#   service      tarvod beside the program, its system and user units (installed disabled), its
-#                sysusers.d user and its polkit rule for power-off and reboot
+# What `cmake --install` puts where. Components, one Debian package each (TarvoPackage.cmake):
+#   library      the versioned shared libraries                              libquaystone1
+#   development  headers, the unversioned link names, pkg-config file and
+#                CMake package                                               libquaystone-dev
+#   cli          quaystone-cli and its manual page                           quaystone-cli
+#   program      <prefix>/lib/tarvo/ (Tarvo, its manual, the links to the
+#                libraries it loads), the launcher `tarvo`, the desktop
+#                entry, icon and metainfo; tarvod (the program without a
+#                desktop) with its systemd units, sysusers.d user and polkit
+#                rule                                                        tarvo
 #   tools        the router emulator and the lab (optional: only with --component tools)
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -13,15 +16,19 @@ include(CMakePackageConfigHelpers)
 # that a person finds it where the launcher points.
 set(TARVO_PROGRAM_DIR lib/tarvo)
 
-# Installed binaries look for libraries on the system's paths only, except the program, which
-# finds the libraries beside itself.
-set_target_properties(Quaystone winmsg quaystone-cli PROPERTIES INSTALL_RPATH "")
+# Installed binaries find the libraries of their own prefix wherever it lies, by a path relative
+# to themselves: the program beside itself (the links below), quaystone-cli in LIBDIR, and
+# libQuaystone, loaded by a program of any prefix, its libwinmsg beside itself.
+file(RELATIVE_PATH qs_bin_to_libdir ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
+set_target_properties(Quaystone PROPERTIES INSTALL_RPATH "$ORIGIN")
+set_target_properties(winmsg PROPERTIES INSTALL_RPATH "")
+set_target_properties(quaystone-cli PROPERTIES INSTALL_RPATH "$ORIGIN/${qs_bin_to_libdir}")
 
 install(TARGETS Quaystone winmsg
   EXPORT QuaystoneTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT library
     NAMELINK_COMPONENT development)
-install(TARGETS quaystone-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT library)
+install(TARGETS quaystone-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT cli)
 install(FILES ${PROJECT_SOURCE_DIR}/library/include/quaystone/quaystone.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quaystone COMPONENT development)
 install(FILES ${PROJECT_SOURCE_DIR}/library/winmsg/include/winmsg/winmsg.h
@@ -104,10 +111,10 @@ install(FILES tools/lab/demo.ini tools/lab/README.md
   DESTINATION ${CMAKE_INSTALL_DATADIR}/tarvo/lab COMPONENT tools EXCLUDE_FROM_ALL)
 
 # tarvod, the program without a desktop, beside the desktop program (it loads the library from
-# its own folder too), with its systemd units, its user and its polkit rule. The units are
-# installed, never enabled.
+# its own folder too), with its systemd units, its user and its polkit rule, in the program's
+# component and so in the tarvo package. The units are installed, never enabled.
 if(TARGET tarvod)
-  install(TARGETS tarvod RUNTIME DESTINATION ${TARVO_PROGRAM_DIR} COMPONENT service)
+  install(TARGETS tarvod RUNTIME DESTINATION ${TARVO_PROGRAM_DIR} COMPONENT program)
   # The units name the program by its installed path, so they are written at install time, for
   # the prefix of that install (`cmake --install --prefix`, the package's /usr). systemd looks
   # under <prefix>/lib/systemd for /usr and /usr/local alike, not under the multiarch folder.
@@ -125,10 +132,10 @@ if(TARGET tarvod)
         GROUP_READ WORLD_READ)
       list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${qs_units}/\${qs_kind}/tarvod.service\")
     endforeach()
-  " COMPONENT service)
+  " COMPONENT program)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/service/tarvod.sysusers
-    DESTINATION lib/sysusers.d RENAME tarvod.conf COMPONENT service)
+    DESTINATION lib/sysusers.d RENAME tarvod.conf COMPONENT program)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/service/tarvod.rules
     DESTINATION ${CMAKE_INSTALL_DATADIR}/polkit-1/rules.d RENAME 50-tarvod.rules
-    COMPONENT service)
+    COMPONENT program)
 endif()

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs the service component into a private prefix and has systemd-analyze verify both of
-# tarvod's units from there, as systemd would read them: the syntax, every setting known, the
+# Installs the program component (Tarvo and tarvod) into a private prefix and has
+# systemd-analyze verify both of tarvod's units from there, as systemd would read them: the syntax, every setting known, the
 # program at ExecStart present and executable, the units they refer to there.
 #
 #   verify-tarvod-units.sh BUILD_DIR
@@ -11,7 +11,7 @@ command -v systemd-analyze >/dev/null || { echo "no systemd-analyze" >&2; exit 7
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
-cmake --install "$build" --prefix "$prefix" --component service >/dev/null
+cmake --install "$build" --prefix "$prefix" --component program >/dev/null
 system=$prefix/lib/systemd/system/tarvod.service
 user=$prefix/lib/systemd/user/tarvod.service
 [[ -f $system && -f $user ]] || { echo "units not installed" >&2; exit 1; }
