@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the program component (Tarvo and tarvod) into a private prefix and has
-# systemd-analyze verify both of tarvod's units from there, as systemd would read them: the syntax, every setting known, the
-# program at ExecStart present and executable, the units they refer to there.
+# systemd-analyze verify both of tarvod's units from there, as systemd would read them: the
+# syntax, every setting known, the program at ExecStart present and executable, the units they
+# refer to there.
 #
 #   verify-tarvod-units.sh BUILD_DIR
 set -euo pipefail
