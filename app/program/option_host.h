@@ -3,7 +3,6 @@
 #include "option_ports.h"
 #include "ports.h"
 
-#include <QTimer>
 #include <functional>
 
 namespace tarvo {
@@ -23,18 +22,16 @@ class ProgramOptionHost : public options::OptionHost {
     void lookUpSelectedRouter() override;
     void dialogClosed() override;
     void startTimeTest(int index) override;
+    bool readCondition(const RouterRecord &router, int port, const ConditionExRecord &record,
+                       std::function<void(const ConditionExRecord &)> done) override;
 
   private:
-    // False while a line sequence runs: the router may not change under it.
-    bool takeRouterChoice();
-
     BasMain &core_;
     MainWindowPort &window_;
     std::function<QIcon()> windowIcon_;
     MessageBoxPort &messages_;
     ClockCorrection &clock_;
     CoreServices &services_;
-    QTimer retry_;
 };
 
 } // namespace tarvo

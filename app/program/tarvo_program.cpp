@@ -14,6 +14,7 @@
 #include "frm_main.h"
 #include "frm_msg.h"
 #include "ip_publisher.h"
+#include "line_worker_thread.h"
 #include "linux_program_launcher.h"
 #include "logind_session_end.h"
 #include "menu_settings_effects.h"
@@ -24,6 +25,7 @@
 #include "program_modules.h"
 #include "program_settings_view.h"
 #include "publish_commands.h"
+#include "qt_alarm.h"
 #include "qt_event_pump.h"
 #include "qt_option_pickers.h"
 #include "qt_query_timer.h"
@@ -31,6 +33,7 @@
 #include "route_lan_address.h"
 #include "schedule.h"
 #include "settings.h"
+#include "settings_refusal_text.h"
 #include "settings_view.h"
 #include "system_clocks.h"
 #include "system_facts.h"
@@ -67,6 +70,8 @@ struct TarvoProgram::Parts {
     WindowMessageBridge windowMessages;
     DynamicRouterLibrary library{QCoreApplication::applicationDirPath().toStdString(),
                                  "libQuaystone.so"};
+    QtAlarm alarm{events};
+    LineWorkerThread lineWorker;
     FrmMain window;
     FrmMsg cancelWindow{&window};
     MessageBoxes messages;
@@ -81,8 +86,8 @@ struct TarvoProgram::Parts {
                              effects};
     SettingsView settingsView{store};
     ProgramModules services;
-    BasMain core{CorePorts{library, window, cancelWindow, messages, events, events, tray,
-                           windowMessages, help, settingsView, services}};
+    BasMain core{CorePorts{library, window, cancelWindow, messages, events, alarm, tray,
+                           windowMessages, help, settingsView, services, lineWorker}};
 
     SystemWallClock systemWallClock;
     WallClock &wallClock = options.wallClock ? *options.wallClock : systemWallClock;
@@ -151,6 +156,9 @@ TarvoProgram::TarvoProgram(Options options) {
         p.monitor.setPosition(g);
     };
     p.effects.trafficHistory = [&p](int lastIndex) { p.monitor.recreateHistory(lastIndex); };
+    p.effects.fileRefused = [&p](const std::string &path, settings::FileRefusal why) {
+        p.messages.show(SettingsRefusalText(path, why), kWarningTitle, MessageIcon::Warning);
+    };
     for (Command c : {Command::TrayMonitor, Command::TrayAbout, Command::MnuAbout})
         p.window.setCommandAvailable(c, true);
     QObject::connect(&p.window, &FrmMain::commandTriggered, &p.window, [&p](Command c) {
@@ -177,10 +185,12 @@ TarvoProgram::TarvoProgram(Options options) {
 
 TarvoProgram::~TarvoProgram() = default;
 
-bool TarvoProgram::start() {
+void TarvoProgram::start() {
     parts_->core.Main();
-    started_ = !parts_->core.state.ExitInProgress;
-    return started_;
+}
+
+bool TarvoProgram::started() const {
+    return parts_->core.startedUp() && !parts_->core.state.ExitInProgress;
 }
 
 bool TarvoProgram::ended() const {
@@ -188,7 +198,7 @@ bool TarvoProgram::ended() const {
 }
 
 void TarvoProgram::activate() {
-    if (!started_ || parts_->core.state.ExitInProgress) return;
+    if (!started()) return;
     parts_->core.ShowWindowNormal();
     parts_->window.raise();
     parts_->window.activateWindow();

@@ -8,11 +8,13 @@
 #include <QColor>
 #include <QIcon>
 #include <QString>
+#include <functional>
 #include <optional>
+#include <quaystone/quaystone.h>
 
 namespace tarvo::options {
 
-// The traffic monitor's window as it is now, in twips; nothing while it is not shown.
+// The traffic monitor's window as it is now, or as it keeps it while closed, in twips.
 using MonitorGeometrySource = tarvo::MonitorGeometrySource;
 
 // The main window and the core, as far as the dialog reaches them.
@@ -31,6 +33,14 @@ class OptionHost {
     // Asks the time server at list position `index` in test mode; the reply comes back through
     // FrmOption::showTimeTestReply.
     virtual void startTimeTest(int index) = 0;
+    // Reads `router`'s extended condition on `port` as a job of the line, starting from `record`
+    // (what a router that does not answer leaves); `done` gets it once read. False when the host
+    // reads nothing itself and the dialog is to ask the library directly.
+    virtual bool readCondition(const RouterRecord & /*router*/, int /*port*/,
+                               const ConditionExRecord & /*record*/,
+                               std::function<void(const ConditionExRecord &)> /*done*/) {
+        return false;
+    }
 };
 
 // The standard pickers; nothing when the user cancels.
