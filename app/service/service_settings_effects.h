@@ -4,6 +4,7 @@
 
 #include <QTimer>
 #include <functional>
+#include <string>
 
 namespace tarvo::service {
 
@@ -23,6 +24,9 @@ class ServiceSettingsEffects : public settings::SettingsEffects {
     void showPopupMenus(const settings::PopupMenuView &) override {}
     void setMonitorGeometry(const settings::MonitorGeometry &) override {}
     void recreateTrafficHistory(int) override {}
+    void settingsFileRefused(const std::string &path, settings::FileRefusal why) override {
+        if (fileRefused) fileRefused(path, why);
+    }
 
     // TimerWatch, TimerWatch2, TimerWatch5.
     QTimer &timer(settings::WatchTimer timer) {
@@ -39,6 +43,7 @@ class ServiceSettingsEffects : public settings::SettingsEffects {
 
     std::function<void(settings::WatchTimer)> watchArmed;
     std::function<void()> timeServersFilled;
+    std::function<void(const std::string &, settings::FileRefusal)> fileRefused;
 
   private:
     QTimer watch_;

@@ -11,8 +11,10 @@
 #include "headless_ports.h"
 #include "ip_publisher.h"
 #include "line_status.h"
+#include "line_worker_thread.h"
 #include "logind_session_end.h"
 #include "program_settings_view.h"
+#include "qt_alarm.h"
 #include "qt_event_pump.h"
 #include "qt_query_timer.h"
 #include "registered_programs.h"
@@ -24,6 +26,7 @@
 #include "service_options.h"
 #include "service_settings_effects.h"
 #include "settings.h"
+#include "settings_refusal_text.h"
 #include "settings_view.h"
 #include "system_clocks.h"
 #include "system_wall_clock.h"
@@ -70,6 +73,8 @@ struct TarvoService::Parts {
     QtEventPump events;
     WindowMessageBridge windowMessages;
     DynamicRouterLibrary library{libraryFolder.toStdString(), "libQuaystone.so"};
+    QtAlarm alarm{events};
+    LineWorkerThread lineWorker;
     HeadlessWindow window;
     HeadlessCancelWindow cancelWindow;
     LoggedMessages messages{log};
@@ -81,8 +86,8 @@ struct TarvoService::Parts {
                              effects};
     SettingsView settingsView{store};
     ServiceModules services;
-    BasMain core{CorePorts{library, window, cancelWindow, messages, events, events, tray,
-                           windowMessages, help, settingsView, services}};
+    BasMain core{CorePorts{library, window, cancelWindow, messages, events, alarm, tray,
+                           windowMessages, help, settingsView, services, lineWorker}};
 
     SystemWallClock systemWallClock;
     WallClock &wallClock = options.wallClock ? *options.wallClock : systemWallClock;
@@ -135,7 +140,7 @@ struct TarvoService::Parts {
     QTimer watchdogTimer;
     std::unique_ptr<DataFolderLock> lock;
     bool started = false;
-    bool routerChoicePending = false;
+    bool searchQueued = false;
     bool routerWasMissing = false;
     QString status;
 };
@@ -147,6 +152,9 @@ TarvoService::TarvoService(Options options) : parts_(std::make_unique<Parts>(std
     p.services.attach(p.schedule, p.connectionLog, p.clock, p.programs, p.publisher);
     p.effects.watchArmed = [&p](settings::WatchTimer t) { p.schedule.ArmCounter(t); };
     p.effects.timeServersFilled = [&p] { p.clock.FillServerList(); };
+    p.effects.fileRefused = [&p](const std::string &path, settings::FileRefusal why) {
+        p.messages.show(SettingsRefusalText(path, why), kWarningTitle, MessageIcon::Warning);
+    };
     p.daytime.dataArrived = [&p](const QByteArray &received) { p.clock.DataArrival(received); };
     p.window.captionChanged = [this] { updateStatus(); };
     const auto onTimeout = [](QTimer &timer, auto action) {
@@ -208,24 +216,31 @@ int TarvoService::start() {
     updateStatus();
     // The schedule runs from here on; before the settings are loaded it finds AutoStart 0.
     p.mainTimer.start(1000);
-    if (p.core.StartUp() == -1 || p.core.state.ExitInProgress) {
-        // The library's absence was logged with the Parts' own words.
-        return exitStatus_ = p.core.state.LibraryMissing ? kExitNotInstalled : kExitOk;
-    }
+    // Start-up is the line's first job, and the next one tells the service manager it is done.
+    // A missing library ends start-up from the main loop instead (its absence is logged in the
+    // Parts' own words), and a SIGTERM meanwhile leaves the queue empty.
+    p.core.StartUp();
+    p.core.RunJob([this]() -> QCoro::Task<> {
+        if (parts_->core.startedUp()) startedUp();
+        co_return;
+    });
+    return -1;
+}
+
+void TarvoService::startedUp() {
+    Parts &p = *parts_;
     p.started = true;
     p.searchTimer.start(kSearchPeriodMs);
     updateStatus();
     p.manager.notify("READY=1");
     if (const std::int64_t usec = p.manager.watchdogMicroseconds(); usec > 0)
         p.watchdogTimer.start(static_cast<int>(std::max<std::int64_t>(usec / 2000, 1)));
-    return -1;
 }
 
 void TarvoService::tick() {
     Parts &p = *parts_;
     p.schedule.ScheduleTick();
     if (p.core.state.ExitInProgress) return;
-    if (p.routerChoicePending) takeRouterChoice();
     updateStatus();
 }
 
@@ -261,20 +276,26 @@ void TarvoService::searchWhileMissing() {
     // The router watch searches on its own when it is on; without it the service still must
     // find a router that was off or away at start-up.
     if (p.effects.timer(settings::WatchTimer::RouterSearch).isActive()) return;
-    if (!ConfiguredRouterMissing(p.core.state, p.settingsView.IP())) return;
-    p.core.CommandSearch();
-    updateStatus();
+    if (p.searchQueued || !ConfiguredRouterMissing(p.core.state, p.settingsView.IP())) return;
+    // Behind a long dial the search waits its turn; one waiting search is enough.
+    p.searchQueued = true;
+    p.core.RunJob([this]() -> QCoro::Task<> {
+        parts_->searchQueued = false;
+        co_await parts_->core.SearchRouters();
+        updateStatus();
+    });
 }
 
 void TarvoService::takeRouterChoice() {
-    Parts &p = *parts_;
-    // A dial or hang-up in progress keeps its router; the new one follows when it is done.
-    p.routerChoicePending = !p.core.RunSequence([&p] {
-        p.core.state.SelectedRouter = p.core.FindSelectedRouter();
-        p.core.RefreshMainWindow();
-        p.core.PollStatus(p.core.state.SelectedRouter);
+    // Queued like any command: a dial or hang-up in progress keeps its router, and the new
+    // choice is the next job's.
+    parts_->core.RunJob([this]() -> QCoro::Task<> {
+        BasMain &core = parts_->core;
+        core.state.SelectedRouter = core.FindSelectedRouter();
+        co_await core.RefreshMainWindow();
+        co_await core.PollStatus(core.target());
+        updateStatus();
     });
-    updateStatus();
 }
 
 void TarvoService::reload() {
@@ -302,6 +323,16 @@ void TarvoService::stop() {
 
 bool TarvoService::ended() const {
     return parts_->core.state.ExitInProgress;
+}
+
+bool TarvoService::ready() const {
+    return parts_->started && !parts_->core.state.ExitInProgress;
+}
+
+int TarvoService::exitStatus() const {
+    // Start-up found no library and ended the service from the main loop.
+    if (parts_->core.state.LibraryMissing) return kExitNotInstalled;
+    return exitStatus_;
 }
 
 const CoreState &TarvoService::state() const {

@@ -37,9 +37,10 @@ class TarvoService {
     TarvoService(const TarvoService &) = delete;
     TarvoService &operator=(const TarvoService &) = delete;
 
-    // Start-up: the data folder claimed, the settings file checked, discovery, the settings
-    // loaded, the configured router, the first poll; then READY=1. Returns -1 while the
-    // service runs on, else the exit status it ended with.
+    // Start-up: the data folder claimed and the settings file checked here; discovery, the
+    // settings loaded, the configured router and the first poll queued as the line's first job,
+    // READY=1 once it is done. Returns -1 while the service runs on, else the exit status it
+    // ended with.
     int start();
     // SIGHUP: the five settings groups again, the timers and the router following them.
     void reload();
@@ -47,7 +48,9 @@ class TarvoService {
     void stop();
 
     bool ended() const;
-    int exitStatus() const { return exitStatus_; }
+    // Start-up is done (READY=1 sent) and the service has not ended.
+    bool ready() const;
+    int exitStatus() const;
     const CoreState &state() const;
     RegisteredPrograms &programs();
     // The STATUS= text last sent.
@@ -55,6 +58,7 @@ class TarvoService {
 
   private:
     struct Parts;
+    void startedUp();
     void tick();
     void updateStatus();
     bool settingsReadable(const char *when);

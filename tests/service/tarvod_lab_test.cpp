@@ -124,6 +124,12 @@ class TarvodLabTest : public ::testing::Test {
         o.log = &log;
         return std::make_unique<TarvoService>(o);
     }
+    // Start-up runs as the line's first job, in the main loop: true once it is done (or the
+    // service ended instead).
+    static bool startedUp(TarvoService &service) {
+        if (service.start() != -1) return false;
+        return waitUntil([&] { return service.ready() || service.ended(); }) && service.ready();
+    }
 
     QTemporaryDir folder;
     SettableWallClock wall;
@@ -140,7 +146,7 @@ TEST_F(TarvodLabTest, DialsAndHangsUpInTheirMinutesThenPowersOff) {
     writeSettings("[Standard]\r\nIP=10.77.1.2\r\nAutoStart=1\r\nStartTime=2300\r\n"
                   "EndTime=2301\r\nEnd=1\r\nSEnd=0\r\nEndType1=-1\r\n[Other]\r\nLOG=1\r\n");
     auto service = makeService();
-    ASSERT_EQ(service->start(), -1);
+    ASSERT_TRUE(startedUp(*service));
     // Ready once discovery has found the router and the first poll has read its line.
     const auto ready = std::find_if(manager.received.begin(), manager.received.end(),
                                     [](const Notification &n) { return n.state == "READY=1"; });
@@ -182,7 +188,7 @@ TEST_F(TarvodLabTest, AReloadTakesTheNewStartTimeAndTheStopClosesThePrograms) {
                   "EndTime=0400\r\n" +
                   programs);
     auto service = makeService();
-    ASSERT_EQ(service->start(), -1);
+    ASSERT_TRUE(startedUp(*service));
     wall.set(QTime(22, 59, 58));
 
     writeSettings("[Standard]\r\nIP=10.77.1.2\r\nAutoStart=1\r\nStartTime=2300\r\n"
@@ -213,7 +219,7 @@ TEST_F(TarvodLabTest, AScheduledConnectionPublishesTheIpPage) {
                   "TerehoStartFTP=0\r\nFTPName=tarvo\r\nFTPPassword=456D6F66\r\n"
                   "FTPHOST=ftp.tarvo.lab\r\nFTPll=public_html\r\n");
     auto service = makeService();
-    ASSERT_EQ(service->start(), -1);
+    ASSERT_TRUE(startedUp(*service));
     wall.set(QTime(22, 59, 58));
     const QString page = ftpRoot + QStringLiteral("/public_html/IPData.html");
     const auto published = [&] {
@@ -234,11 +240,27 @@ TEST_F(TarvodLabTest, AScheduledConnectionPublishesTheIpPage) {
 TEST_F(TarvodLabTest, WithoutItsRouterTheServiceRunsOnAndSaysSo) {
     writeSettings("[Standard]\r\nIP=10.77.9.9\r\n");
     auto service = makeService();
-    ASSERT_EQ(service->start(), -1);
+    ASSERT_TRUE(startedUp(*service));
     EXPECT_TRUE(manager.has("READY=1"));
     EXPECT_TRUE(manager.status(QStringLiteral("ルーター 10.77.9.9 が見つかりません")));
     EXPECT_TRUE(log.has(Priority::Warning, QStringLiteral("ルーター 10.77.9.9 が見つかりません")));
     EXPECT_FALSE(service->ended());
+}
+
+TEST_F(TarvodLabTest, AStopDuringStartUpEndsItWithoutReady) {
+    writeSettings("[Standard]\r\nIP=10.77.1.2\r\n");
+    auto service = makeService();
+    ASSERT_EQ(service->start(), -1);
+    // SIGTERM before the main loop has run the start-up job, or while discovery waits.
+    service->stop();
+    EXPECT_TRUE(service->ended());
+    EXPECT_TRUE(manager.has("STOPPING=1"));
+    QElapsedTimer settle;
+    settle.start();
+    waitUntil([&] { return settle.elapsed() > 1500; });
+    EXPECT_FALSE(manager.has("READY=1"));
+    EXPECT_FALSE(service->ready());
+    EXPECT_EQ(service->exitStatus(), 0);
 }
 
 TEST_F(TarvodLabTest, AMissingLibraryEndsStartUpWithItsOwnStatus) {
@@ -251,7 +273,9 @@ TEST_F(TarvodLabTest, AMissingLibraryEndsStartUpWithItsOwnStatus) {
     o.manager = &manager;
     o.log = &log;
     TarvoService service(o);
-    EXPECT_EQ(service.start(), 5);
+    ASSERT_EQ(service.start(), -1);
+    ASSERT_TRUE(waitUntil([&] { return service.ended(); }));
+    EXPECT_EQ(service.exitStatus(), 5);
     EXPECT_TRUE(log.has(Priority::Warning, QStringLiteral("必要なＤＬＬ(libQuaystone.so)")));
     EXPECT_FALSE(manager.has("READY=1"));
 }
