@@ -1,8 +1,12 @@
 #include "bas_main.h"
+#include "data_folder.h"
+#include "data_folder_lock.h"
 #include "single_instance.h"
 #include "tarvo_program.h"
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QTextStream>
 
 int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
@@ -14,9 +18,24 @@ int main(int argc, char *argv[]) {
     // A second start only brings the first one forward: no settings read, no library touched.
     tarvo::SingleInstance instance(tarvo::kApplicationTitle);
     if (instance.activateRunning()) return 0;
+
+    // The service (tarvod) on the same folder would dial and hang up from the same schedule.
+    // The same choice as the program's own, made a moment earlier.
+    const QString dataFolder = tarvo::ChooseDataFolder(QCoreApplication::applicationDirPath());
+    tarvo::DataFolderLock folderLock(dataFolder, QStringLiteral("Tarvo"));
+    if (folderLock.heldByOther()) {
+        QTextStream(stderr) << "Tarvo: " << folderLock.refusalText() << "\n";
+        QMessageBox box(QMessageBox::Warning, tarvo::kWarningTitle, folderLock.refusalText(),
+                        QMessageBox::Ok);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+        return 1;
+    }
     instance.listen();
 
-    tarvo::TarvoProgram program;
+    tarvo::TarvoProgram::Options options;
+    options.dataFolder = dataFolder;
+    tarvo::TarvoProgram program(options);
     // Start-up runs in the main loop; a second start before it has shown the window (the
     // discovery wait, the missing-library box) is ignored, since the settings are not loaded yet.
     program.start();

@@ -5,7 +5,9 @@
 #   cli          quaystone-cli and its manual page                           quaystone-cli
 #   program      <prefix>/lib/tarvo/ (Tarvo, its manual, the links to the
 #                libraries it loads), the launcher `tarvo`, the desktop
-#                entry, icon and metainfo                                    tarvo
+#                entry, icon and metainfo; tarvod (the program without a
+#                desktop) with its systemd units, sysusers.d user and polkit
+#                rule                                                        tarvo
 #   tools        the router emulator and the lab (optional: only with --component tools)
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -107,3 +109,33 @@ install(PROGRAMS tools/lab/lab.sh tools/lab/pc-hosts.sh tools/lab/daytime-setup.
   DESTINATION ${CMAKE_INSTALL_DATADIR}/tarvo/lab COMPONENT tools EXCLUDE_FROM_ALL)
 install(FILES tools/lab/demo.ini tools/lab/README.md
   DESTINATION ${CMAKE_INSTALL_DATADIR}/tarvo/lab COMPONENT tools EXCLUDE_FROM_ALL)
+
+# tarvod, the program without a desktop, beside the desktop program (it loads the library from
+# its own folder too), with its systemd units, its user and its polkit rule, in the program's
+# component and so in the tarvo package. The units are installed, never enabled.
+if(TARGET tarvod)
+  install(TARGETS tarvod RUNTIME DESTINATION ${TARVO_PROGRAM_DIR} COMPONENT program)
+  # The units name the program by its installed path, so they are written at install time, for
+  # the prefix of that install (`cmake --install --prefix`, the package's /usr). systemd looks
+  # under <prefix>/lib/systemd for /usr and /usr/local alike, not under the multiarch folder.
+  install(CODE "
+    set(TARVOD_PATH \"\${CMAKE_INSTALL_PREFIX}/${TARVO_PROGRAM_DIR}/tarvod\")
+    set(qs_units \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/systemd\")
+    foreach(qs_unit system:tarvod.service.in user:tarvod-user.service.in)
+      string(REPLACE \":\" \";\" qs_pair \"\${qs_unit}\")
+      list(GET qs_pair 0 qs_kind)
+      list(GET qs_pair 1 qs_source)
+      message(STATUS \"Installing: \${qs_units}/\${qs_kind}/tarvod.service\")
+      configure_file(\"${PROJECT_SOURCE_DIR}/packaging/service/\${qs_source}\"
+        \"\${qs_units}/\${qs_kind}/tarvod.service\" @ONLY)
+      file(CHMOD \"\${qs_units}/\${qs_kind}/tarvod.service\" PERMISSIONS OWNER_READ OWNER_WRITE
+        GROUP_READ WORLD_READ)
+      list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${qs_units}/\${qs_kind}/tarvod.service\")
+    endforeach()
+  " COMPONENT program)
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/service/tarvod.sysusers
+    DESTINATION lib/sysusers.d RENAME tarvod.conf COMPONENT program)
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/service/tarvod.rules
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/polkit-1/rules.d RENAME 50-tarvod.rules
+    COMPONENT program)
+endif()

@@ -119,6 +119,8 @@ set(CPACK_DEBIAN_PROGRAM_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS "libqt6svg6")
 # The manual opens in the desktop's browser; FTPS checks servers against the system's CAs.
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_RECOMMENDS "xdg-utils, ca-certificates")
+# tarvod.service's own user, made when the package is configured.
+set(CPACK_DEBIAN_PROGRAM_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/service/postinst)
 set(CPACK_DEBIAN_PROGRAM_DESCRIPTION
   "Japanese desktop program that dials and hangs up Corvastine routers
 Tarvo operates Corvastine dial-up routers (analogue, ISDN and leased lines)
@@ -126,7 +128,11 @@ from any PC on their LAN: it finds the routers, dials and hangs up at set
 times, watches the line and its traffic, keeps a connection log, starts and
 ends registered programs, publishes the router's global address by FTP and
 corrects the PC clock. Its user interface is Japanese and it lives in the
-notification area.")
+notification area.
+.
+tarvod does the same without a desktop, as a systemd service (tarvod.service,
+system or user unit, installed disabled), for a machine that stays on all
+night.")
 
 set(CPACK_SOURCE_IGNORE_FILES "/build.*/;/\\\\.git/")
 include(CPack)

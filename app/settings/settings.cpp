@@ -173,7 +173,7 @@ Settings::Settings(std::string dataFolder, std::string programFolder, ProgramVer
       version_(version), effects_(effects) {}
 
 std::string Settings::settingsPath() const {
-    return SettingsPath(dataFolder_);
+    return settingsFile_.empty() ? SettingsPath(dataFolder_) : settingsFile_;
 }
 
 std::string Settings::registeredProgramDefault() const {

@@ -54,6 +54,9 @@ class Settings {
     std::int16_t SaveOther();
 
     std::string settingsPath() const;
+    // A settings file of another name than InitData.ini (the service's --config); empty: the
+    // data folder's InitData.ini.
+    void setSettingsFile(std::string path) { settingsFile_ = std::move(path); }
 
     StandardKeys Standard;
     ConnectionStartKeys ConnectionStart;
@@ -72,6 +75,7 @@ class Settings {
 
     std::string dataFolder_;
     std::string programFolder_;
+    std::string settingsFile_;
     ProgramVersion version_;
     SettingsEffects &effects_;
     int historyPoints_ = 0; // what the traffic history was last created for

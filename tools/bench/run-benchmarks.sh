@@ -33,3 +33,8 @@ fi
 if [[ -x $build/bin/monitor_tick_bench && -x $build/bin/tarvo_monitor_driver ]]; then
     "$root/bench/tarvo/monitor_bench.sh" "$build" || echo "monitor bench did not complete"
 fi
+
+# tarvod, the program without a desktop: memory and idle CPU with every watch on.
+if [[ -x $build/bin/tarvod ]]; then
+    "$root/bench/tarvo/tarvod_bench.sh" "$build" || echo "tarvod bench did not complete"
+fi

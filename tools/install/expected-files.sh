@@ -60,10 +60,15 @@ lib/tarvo/help/index.html
 lib/tarvo/help/settings.html
 lib/tarvo/help/tarvo.css
 lib/tarvo/installed-copy.txt
+lib/tarvo/tarvod
+lib/systemd/system/tarvod.service
+lib/systemd/user/tarvod.service
+lib/sysusers.d/tarvod.conf
 share/applications/org.tarvo.Tarvo.desktop
 share/icons/hicolor/scalable/apps/tarvo.svg
 share/man/man1/tarvo.1.gz
 share/metainfo/org.tarvo.Tarvo.metainfo.xml
+share/polkit-1/rules.d/50-tarvod.rules
 LIST
         ;;
     *)

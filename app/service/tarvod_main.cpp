@@ -1,0 +1,49 @@
+#include "core_dumps.h"
+#include "data_folder.h"
+#include "service_options.h"
+#include "tarvo_service.h"
+#include "unix_signals.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+#include <cstdio>
+
+int main(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tarvod"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TARVO_VERSION));
+    // The settings hold the FTP password.
+    tarvo::DisableCoreDumps();
+
+    using namespace tarvo::service;
+    const ServiceOptions options = ParseServiceOptions(QCoreApplication::arguments());
+    if (!options.error.isEmpty()) {
+        QTextStream(stderr) << "tarvod: " << options.error << "\n" << ServiceUsage();
+        return kExitUsage;
+    }
+    if (options.help) {
+        QTextStream(stdout) << ServiceUsage();
+        return kExitOk;
+    }
+    if (options.version) {
+        QTextStream(stdout) << "tarvod " << QCoreApplication::applicationVersion() << "\n";
+        return kExitOk;
+    }
+    const QString settingsFile =
+        !options.configFile.isEmpty()
+            ? options.configFile
+            : tarvo::ChooseDataFolder(QCoreApplication::applicationDirPath()) +
+                  QStringLiteral("/InitData.ini");
+
+    // Before start-up: a SIGTERM during the discovery wait must end the service cleanly too.
+    UnixSignals unixSignals;
+    TarvoService::Options serviceOptions;
+    serviceOptions.settingsFile = settingsFile;
+    TarvoService service(serviceOptions);
+    QObject::connect(&unixSignals, &UnixSignals::hangUp, &app, [&service] { service.reload(); });
+    QObject::connect(&unixSignals, &UnixSignals::terminate, &app, [&service] { service.stop(); });
+    const int status = service.start();
+    if (status >= 0) return status;
+    QCoreApplication::exec();
+    return service.exitStatus();
+}

@@ -1,0 +1,11 @@
+# Fails when BINARY needs, directly or through its libraries, Qt's GUI or widgets or X11.
+execute_process(COMMAND ldd ${BINARY} OUTPUT_VARIABLE libraries RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "ldd ${BINARY} failed")
+endif()
+foreach(desktop libQt6Widgets libQt6Gui libX11 libxcb libGL)
+  if(libraries MATCHES "${desktop}")
+    message(FATAL_ERROR "${BINARY} needs ${desktop}:\n${libraries}")
+  endif()
+endforeach()
+message(STATUS "no desktop libraries in:\n${libraries}")
