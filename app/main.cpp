@@ -1,6 +1,13 @@
 #include "bas_main.h"
-#include "single_instance.h"
 #include "tarvo_program.h"
+
+#ifdef _WIN32
+#include "win32_single_instance.h"
+using SingleInstance = tarvo::Win32SingleInstance;
+#else
+#include "single_instance.h"
+using SingleInstance = tarvo::SingleInstance;
+#endif
 
 #include <QApplication>
 
@@ -12,7 +19,7 @@ int main(int argc, char *argv[]) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     // A second start only brings the first one forward: no settings read, no library touched.
-    tarvo::SingleInstance instance(tarvo::kApplicationTitle);
+    SingleInstance instance(tarvo::kApplicationTitle);
     if (instance.activateRunning()) return 0;
     instance.listen();
 
@@ -20,7 +27,7 @@ int main(int argc, char *argv[]) {
     if (!program.start()) return 0;
     // Only now: a second start during start-up (the discovery wait, the missing-library box)
     // must not show a window whose settings are not loaded yet, or that never shows at all.
-    QObject::connect(&instance, &tarvo::SingleInstance::activationRequested, &app,
+    QObject::connect(&instance, &SingleInstance::activationRequested, &app,
                      [&program] { program.activate(); });
     return QApplication::exec();
 }

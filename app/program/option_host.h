@@ -5,6 +5,7 @@
 
 #include <QTimer>
 #include <functional>
+#include <optional>
 
 namespace tarvo {
 
@@ -23,6 +24,10 @@ class ProgramOptionHost : public options::OptionHost {
     void lookUpSelectedRouter() override;
     void dialogClosed() override;
     void startTimeTest(int index) override;
+    std::optional<QString> ftpsUnavailable() const override { return ftpsUnavailable_; }
+
+    // Set where the upload cannot do FTPS.
+    void setFtpsUnavailable(std::optional<QString> why) { ftpsUnavailable_ = std::move(why); }
 
   private:
     // False while a line sequence runs: the router may not change under it.
@@ -35,6 +40,7 @@ class ProgramOptionHost : public options::OptionHost {
     ClockCorrection &clock_;
     CoreServices &services_;
     QTimer retry_;
+    std::optional<QString> ftpsUnavailable_;
 };
 
 } // namespace tarvo

@@ -31,6 +31,8 @@ class OptionHost {
     // Asks the time server at list position `index` in test mode; the reply comes back through
     // FrmOption::showTimeTestReply.
     virtual void startTimeTest(int index) = 0;
+    // Why this build cannot upload over FTPS, in the user's words; nothing where it can.
+    virtual std::optional<QString> ftpsUnavailable() const { return std::nullopt; }
 };
 
 // The standard pickers; nothing when the user cancels.
