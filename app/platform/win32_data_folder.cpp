@@ -16,12 +16,11 @@ bool IsWritableFolder(const QString &folder) {
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) return false;
     // Access rights on Windows are in the folder's ACL, which the file attributes do not show:
     // only making a file there tells.
-    const QString probe = QDir(folder).filePath(
-        QStringLiteral(".tarvo-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
-    const HANDLE file =
-        CreateFileW(reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(probe).utf16()),
-                    GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    const QString probe = QDir(folder).filePath(QStringLiteral(".tarvo-") +
+                                                QUuid::createUuid().toString(QUuid::WithoutBraces));
+    const HANDLE file = CreateFileW(
+        reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(probe).utf16()), GENERIC_WRITE, 0,
+        nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     CloseHandle(file);
     return true;

@@ -13,8 +13,8 @@ std::optional<QString> ShellHelpViewer::open(const QString &path) {
         return QStringLiteral("ヘルプファイル(") + path + QStringLiteral(")が見つかりません。");
     const QString native = QDir::toNativeSeparators(file.absoluteFilePath());
     const HINSTANCE result =
-        ShellExecuteW(nullptr, L"open", reinterpret_cast<LPCWSTR>(native.utf16()), nullptr,
-                      nullptr, SW_SHOWNORMAL);
+        ShellExecuteW(nullptr, L"open", reinterpret_cast<LPCWSTR>(native.utf16()), nullptr, nullptr,
+                      SW_SHOWNORMAL);
     if (reinterpret_cast<INT_PTR>(result) <= 32)
         return QStringLiteral("ヘルプを表示できません。\r\n"
                               "ヘルプを開くブラウザが見つかりません。");

@@ -63,8 +63,8 @@ SystemFacts Win32SystemFacts::read() const {
 
 bool Win32SystemInfoTool::start() {
     // Found on the system's search path, as the Start menu finds it.
-    const HINSTANCE result = ShellExecuteA(nullptr, "open", "msinfo32.exe", nullptr, nullptr,
-                                           SW_SHOWNORMAL);
+    const HINSTANCE result =
+        ShellExecuteA(nullptr, "open", "msinfo32.exe", nullptr, nullptr, SW_SHOWNORMAL);
     return reinterpret_cast<INT_PTR>(result) > 32;
 }
 

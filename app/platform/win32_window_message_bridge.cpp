@@ -32,10 +32,10 @@ class WindowMessageBridge::NativeFilter : public QAbstractNativeEventFilter {
             return false;
         // Unhooked, the messages go to the window's own procedure, which has no use for them.
         const std::int32_t answer =
-            bridge_.proc_ ? bridge_.proc_(bridge_.handle_, m->message,
-                                          static_cast<std::uint32_t>(m->wParam),
-                                          static_cast<std::int32_t>(m->lParam))
-                          : 0;
+            bridge_.proc_
+                ? bridge_.proc_(bridge_.handle_, m->message, static_cast<std::uint32_t>(m->wParam),
+                                static_cast<std::int32_t>(m->lParam))
+                : 0;
         if (result) *result = answer;
         return true;
     }
@@ -60,8 +60,8 @@ WindowMessageBridge::~WindowMessageBridge() {
 void WindowMessageBridge::attachWindow(QWidget &window) {
     // Creating the native window here, hidden, fixes the handle before the library is given it.
     // Window handles are 32-bit values in a 32-bit program.
-    handle_ = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(
-        reinterpret_cast<HWND>(window.winId())));
+    handle_ = static_cast<std::uint32_t>(
+        reinterpret_cast<std::uintptr_t>(reinterpret_cast<HWND>(window.winId())));
     if (!filter_) {
         filter_ = new NativeFilter(*this);
         QCoreApplication::instance()->installNativeEventFilter(filter_);

@@ -113,10 +113,9 @@ struct WinInetFtpTransfer::Job {
                              INTERNET_OPTION_RECEIVE_TIMEOUT})
             InternetSetOptionA(root, option, &timeoutMs, sizeof timeoutMs);
         bool stored = false;
-        HINTERNET connection =
-            InternetConnectA(root, target->host.c_str(), target->port, request.user.c_str(),
-                             request.password.c_str(), INTERNET_SERVICE_FTP,
-                             INTERNET_FLAG_PASSIVE, 0);
+        HINTERNET connection = InternetConnectA(root, target->host.c_str(), target->port,
+                                                request.user.c_str(), request.password.c_str(),
+                                                INTERNET_SERVICE_FTP, INTERNET_FLAG_PASSIVE, 0);
         if (connection) {
             stored = FtpPutFileA(connection, request.localFile.c_str(), target->path.c_str(),
                                  FTP_TRANSFER_TYPE_BINARY, 0) != FALSE;

@@ -86,11 +86,12 @@ struct TarvoProgram::Parts {
     ConnectionLog log{core.state, wallClock, services};
     TcpDaytimeConnection daytime;
     QtQueryTimer timerWatch3{window.timer(QStringLiteral("TimerWatch3"))};
-    ClockCorrection clock{
-        ClockCorrection::Ports{daytime, timerWatch3, wallClock, events, platform.systemClock, settingsView}};
+    ClockCorrection clock{ClockCorrection::Ports{daytime, timerWatch3, wallClock, events,
+                                                 platform.systemClock, settingsView}};
     QtLaunchTimer timerStart{window.timer(QStringLiteral("TimerStart"))};
     ProgramSettingsView programSettings{store};
-    RegisteredPrograms programs{RegisteredPrograms::Ports{platform.launcher, timerStart, programSettings}};
+    RegisteredPrograms programs{
+        RegisteredPrograms::Ports{platform.launcher, timerStart, programSettings}};
 
     QtQueryTimer timerWatch4{window.timer(QStringLiteral("TimerWatch4"))};
     DesktopClipboard clipboard;

@@ -60,8 +60,8 @@ bool replaceFileAtomically(const std::filesystem::path &file, std::string_view b
     }
     bool ok = writeAll(fd, bytes) && _commit(fd) == 0;
     ok = _close(fd) == 0 && ok;
-    ok = ok && MoveFileExW(temp, target.c_str(),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    ok = ok &&
+         MoveFileExW(temp, target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
     if (!ok) {
         DeleteFileW(temp);
         return false;

@@ -19,8 +19,8 @@ bool appendUtf8(const wchar_t *text, int length, std::string &out) {
     if (size <= 0) return false;
     const std::size_t at = out.size();
     out.resize(at + static_cast<std::size_t>(size));
-    return WideCharToMultiByte(CP_UTF8, 0, text, length, out.data() + at, size, nullptr,
-                               nullptr) == size;
+    return WideCharToMultiByte(CP_UTF8, 0, text, length, out.data() + at, size, nullptr, nullptr) ==
+           size;
 }
 
 } // namespace

@@ -31,8 +31,8 @@ int main(int argc, char *argv[]) {
             QImageReader reader(in.filePath(name), "svg");
             reader.setScaledSize(QSize(size, size));
             const QImage image = reader.read();
-            const QString target = folder + QLatin1Char('/') + QFileInfo(name).baseName() +
-                                   QStringLiteral(".png");
+            const QString target =
+                folder + QLatin1Char('/') + QFileInfo(name).baseName() + QStringLiteral(".png");
             if (image.isNull() || !image.save(target, "PNG")) {
                 std::fprintf(stderr, "render_tray_pictures: %s: %s\n", qPrintable(name),
                              qPrintable(reader.errorString()));
