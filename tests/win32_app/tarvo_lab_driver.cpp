@@ -8,6 +8,7 @@
 //   tarvo_lab_driver escape                   Esc to the window in front
 //   tarvo_lab_driver close-box HWND           what the close box sends: WM_SYSCOMMAND SC_CLOSE
 //   tarvo_lab_driver wait-gone HWND SECONDS   waits until the window no longer exists
+//   tarvo_lab_driver shown TITLE SECONDS      waits until Tarvo shows a window of that title
 #include <windows.h>
 
 #include <tlhelp32.h>
@@ -48,6 +49,24 @@ BOOL CALLBACK considerWindow(HWND window, LPARAM context) {
     if ((GetWindowLongA(window, GWL_STYLE) & WS_MINIMIZEBOX) == 0) return TRUE;
     search->found = window;
     return FALSE;
+}
+
+struct TitleSearch {
+    std::set<DWORD> pids;
+    const char *title;
+    bool found = false;
+};
+
+BOOL CALLBACK considerTitle(HWND window, LPARAM context) {
+    auto *search = reinterpret_cast<TitleSearch *>(context);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    char title[256] = {};
+    GetWindowTextA(window, title, sizeof title);
+    if (search->pids.count(pid) != 0 && IsWindowVisible(window) &&
+        std::strcmp(title, search->title) == 0)
+        search->found = true;
+    return !search->found;
 }
 
 HWND parseWindow(const char *text) {
@@ -117,6 +136,18 @@ int main(int argc, char **argv) {
             Sleep(200);
         }
         return 0;
+    }
+    if (std::strcmp(command, "shown") == 0 && argc == 4) {
+        const DWORD deadline = GetTickCount() + 1000 * std::strtoul(argv[3], nullptr, 10);
+        do {
+            TitleSearch search;
+            search.pids = tarvoProcesses();
+            search.title = argv[2];
+            EnumWindows(considerTitle, reinterpret_cast<LPARAM>(&search));
+            if (search.found) return 0;
+            Sleep(200);
+        } while (static_cast<LONG>(deadline - GetTickCount()) > 0);
+        return 1;
     }
     std::fprintf(stderr, "tarvo_lab_driver: unknown command\n");
     return 2;

@@ -103,6 +103,8 @@ gcc_runtime=$(dirname "$(i686-w64-mingw32-g++-posix -print-libgcc-file-name)")
 cp "$gcc_runtime/libgcc_s_dw2-1.dll" "$gcc_runtime/libstdc++-6.dll" \
    /usr/i686-w64-mingw32/lib/libwinpthread-1.dll "$out/"
 cp -r "$root/app/help" "$out/help"
+# Debug information is of no use on the user's PC and triples the folder's size.
+find "$out" \( -name '*.exe' -o -name '*.dll' \) -exec i686-w64-mingw32-strip --strip-unneeded {} +
 
 # Tarvo.exe must load the library by name at run time, never import it.
 if i686-w64-mingw32-objdump -p "$out/Tarvo.exe" | grep -qi 'DLL Name: Quaystone.dll'; then

@@ -78,14 +78,27 @@ tarvo=$!
 
 hwnd=$(run_driver main-window 60) || fail "the main window did not show"
 hwnd=${hwnd//$'\r'/}
-sleep 1
-shot main-window
 
 # Start-up searched the LAN: both routers were asked, by broadcast, and answered.
 for router in office branch; do
     [[ $("$ctl" "$QS_LAB_CONTROL" log "$router" | head -n1) != 0 ]] ||
         fail "$router got no request from the search"
 done
+
+wait_state branch 5 110 || fail "the scheduled dial of branch did not happen (state $(line_state branch))"
+[[ $(line_state office) == 3 ]] || fail "office, not configured, was dialled"
+sleep 2
+shot connected
+wait_state branch 3 90 || fail "the scheduled hang-up did not happen (state $(line_state branch))"
+sleep 3
+shot disconnected
+
+# The boxes of the dial and the hang-up are left open, as nobody was there: Esc closes them.
+for _ in 1 2; do
+    run_driver escape
+    sleep 0.5
+done
+shot main-window
 
 run_driver tray-menu "$hwnd" || fail "the tray message was not taken"
 sleep 1.5
@@ -94,17 +107,11 @@ run_driver escape
 sleep 0.5
 
 run_driver option-menu "$hwnd"
-sleep 2
+run_driver shown OPTION 10 || fail "File(&F) -> Option(&O) did not open the options dialog"
+sleep 1
 shot options
 run_driver escape
 sleep 0.5
-
-wait_state branch 5 110 || fail "the scheduled dial of branch did not happen (state $(line_state branch))"
-[[ $(line_state office) == 3 ]] || fail "office, not configured, was dialled"
-sleep 2
-shot connected
-wait_state branch 3 90 || fail "the scheduled hang-up did not happen (state $(line_state branch))"
-sleep 2
 
 run_driver close-box "$hwnd" || fail "the close box could not be pressed"
 for _ in $(seq 60); do
