@@ -9,6 +9,8 @@
 //   tarvo_lab_driver close-box HWND           what the close box sends: WM_SYSCOMMAND SC_CLOSE
 //   tarvo_lab_driver wait-gone HWND SECONDS   waits until the window no longer exists
 //   tarvo_lab_driver shown TITLE SECONDS      waits until Tarvo shows a window of that title
+//   tarvo_lab_driver close-others HWND        the close box of every other shown Tarvo window
+//   tarvo_lab_driver next-page TITLE          Ctrl+Tab in Tarvo's window of that title
 #include <windows.h>
 
 #include <tlhelp32.h>
@@ -51,10 +53,28 @@ BOOL CALLBACK considerWindow(HWND window, LPARAM context) {
     return FALSE;
 }
 
+struct Others {
+    std::set<DWORD> pids;
+    HWND keep;
+    int closed = 0;
+};
+
+BOOL CALLBACK closeOther(HWND window, LPARAM context) {
+    auto *others = reinterpret_cast<Others *>(context);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (others->pids.count(pid) != 0 && window != others->keep && IsWindowVisible(window) &&
+        (GetWindowLongA(window, GWL_STYLE) & WS_SYSMENU) != 0) {
+        PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+        ++others->closed;
+    }
+    return TRUE;
+}
+
 struct TitleSearch {
     std::set<DWORD> pids;
     const char *title;
-    bool found = false;
+    HWND found = nullptr;
 };
 
 BOOL CALLBACK considerTitle(HWND window, LPARAM context) {
@@ -65,8 +85,8 @@ BOOL CALLBACK considerTitle(HWND window, LPARAM context) {
     GetWindowTextA(window, title, sizeof title);
     if (search->pids.count(pid) != 0 && IsWindowVisible(window) &&
         std::strcmp(title, search->title) == 0)
-        search->found = true;
-    return !search->found;
+        search->found = window;
+    return search->found == nullptr;
 }
 
 HWND parseWindow(const char *text) {
@@ -148,6 +168,27 @@ int main(int argc, char **argv) {
             Sleep(200);
         } while (static_cast<LONG>(deadline - GetTickCount()) > 0);
         return 1;
+    }
+    if (std::strcmp(command, "close-others") == 0 && argc == 3) {
+        Others others;
+        others.pids = tarvoProcesses();
+        others.keep = parseWindow(argv[2]);
+        EnumWindows(closeOther, reinterpret_cast<LPARAM>(&others));
+        std::printf("%d\n", others.closed);
+        return 0;
+    }
+    if (std::strcmp(command, "next-page") == 0 && argc == 3) {
+        TitleSearch search;
+        search.pids = tarvoProcesses();
+        search.title = argv[2];
+        EnumWindows(considerTitle, reinterpret_cast<LPARAM>(&search));
+        if (!search.found) return 1;
+        SetForegroundWindow(search.found);
+        Sleep(300);
+        key(VK_CONTROL, false);
+        press(VK_TAB);
+        key(VK_CONTROL, true);
+        return 0;
     }
     std::fprintf(stderr, "tarvo_lab_driver: unknown command\n");
     return 2;

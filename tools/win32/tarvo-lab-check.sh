@@ -61,6 +61,12 @@ wait_state() { # ROUTER STATE SECONDS
 
 # Wine makes the prefix on first use; done before the clock is read for the schedule.
 "$here/wine-run.sh" cmd /c exit 0 >/dev/null 2>&1 || true
+# The dialog font, as a Japanese Windows maps it (to its own Japanese UI font). Wine maps it to
+# Tahoma, through which Qt draws no text in its edit boxes at all.
+for face in "MS Shell Dlg" "MS Shell Dlg 2"; do
+    "$here/wine-run.sh" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
+        /v "$face" /d "Noto Sans CJK JP" /f >/dev/null 2>&1
+done
 
 cp -r "$tarvo_dir" "$work/Tarvo"
 # The program dials at the start minute and hangs up at the end minute (HHMM, the PC's clock).
@@ -93,11 +99,11 @@ wait_state branch 3 90 || fail "the scheduled hang-up did not happen (state $(li
 sleep 3
 shot disconnected
 
-# The boxes of the dial and the hang-up are left open, as nobody was there: Esc closes them.
-for _ in 1 2; do
-    run_driver escape
-    sleep 0.5
-done
+# The boxes of the dial and the hang-up are left open, as nobody was there: their close boxes.
+closed=$(run_driver close-others "$hwnd")
+[[ ${closed//$'\r'/} == 2 ]] || fail "not the two boxes of the dial and the hang-up open: ${closed//$'\r'/}"
+# Under Wine the boxes take some seconds to go and the window to be drawn again.
+sleep 8
 shot main-window
 
 run_driver tray-menu "$hwnd" || fail "the tray message was not taken"
@@ -110,8 +116,11 @@ run_driver option-menu "$hwnd"
 run_driver shown OPTION 10 || fail "File(&F) -> Option(&O) did not open the options dialog"
 sleep 1
 shot options
-run_driver escape
-sleep 0.5
+run_driver next-page OPTION || fail "the options dialog went away"
+sleep 1
+shot options-connection
+run_driver close-others "$hwnd" >/dev/null
+run_driver shown OPTION 0 && fail "the options dialog's close box did not close it"
 
 run_driver close-box "$hwnd" || fail "the close box could not be pressed"
 for _ in $(seq 60); do
