@@ -24,6 +24,8 @@ if [[ ${QS_LAB:-} != 1 || $namespace != qslab* ]]; then
 fi
 : "${WINEPREFIX:?tarvo-lab-check.sh: set WINEPREFIX to a prefix used only in the lab}"
 : "${DISPLAY:?tarvo-lab-check.sh: run it under tools/tarvo/lab-display.sh}"
+: "${QS_LAB_FTP_ROOT:?tarvo-lab-check.sh: run the lab with --setup tools/lab/ftp-setup.sh}"
+[[ ${QS_LAB_FTP_PASSWORD:-} == demo ]] || { echo "tarvo-lab-check.sh: set QS_LAB_FTP_PASSWORD=demo" >&2; exit 2; }
 # The Windows Qt picks its own platform plugin; the Linux one's name means nothing to it.
 unset QT_QPA_PLATFORM
 export LC_ALL=ja_JP.UTF-8
@@ -76,7 +78,9 @@ now=$(date +%s)
 (( $(date -d "@$now" +%-S) <= 35 )) || now=$((now + 60))
 start=$(date -d "@$now" +%H%M)
 end=$(date -d "@$((now + 60))" +%H%M)
-printf '[Standard]\r\nIP=10.77.1.2\r\nAutoStart=1\r\nStartTime=%s\r\nEndTime=%s\r\nEnd=0\r\n[Other]\r\nLOG=1\r\nHyouzi=0\r\n' \
+# The connection publishes the IP page to the lab's FTP server (user tarvo, password "demo",
+# stored in its encoded form).
+printf '[Standard]\r\nIP=10.77.1.2\r\nAutoStart=1\r\nStartTime=%s\r\nEndTime=%s\r\nEnd=0\r\n[Other]\r\nLOG=1\r\nHyouzi=0\r\n[ConnectionStart]\r\nFTP=1\r\nTerehoStartFTP=0\r\nFTPName=tarvo\r\nFTPPassword=456D6F66\r\nFTPHOST=ftp.tarvo.lab\r\nFTPll=public_html\r\n' \
     "$start" "$end" >"$work/Tarvo/InitData.ini"
 
 "$here/wine-run.sh" "$work/Tarvo/Tarvo.exe" &
@@ -91,10 +95,20 @@ for router in office branch; do
         fail "$router got no request from the search"
 done
 
+# A second start finds the first by its title, asks it forward and ends at once.
+timeout 60 "$here/wine-run.sh" "$work/Tarvo/Tarvo.exe" || fail "a second start did not end by itself"
+kill -0 "$tarvo" 2>/dev/null || fail "the first program ended with the second start"
+
 wait_state branch 5 110 || fail "the scheduled dial of branch did not happen (state $(line_state branch))"
 [[ $(line_state office) == 3 ]] || fail "office, not configured, was dialled"
 sleep 2
 shot connected
+# The IP page, stored through WinInet, as the program wrote it: CP932 with CR LF.
+page=$QS_LAB_FTP_ROOT/public_html/IPData.html
+for _ in $(seq 60); do [[ -s $page ]] && break; sleep 0.5; done
+[[ -s $page ]] || fail "the IP page did not reach the FTP server"
+cmp -s "$page" "$work/Tarvo/IPData.html" || fail "the stored IP page differs from the program's"
+grep -q $'\r$' "$page" || fail "the IP page has no CR LF line ends"
 wait_state branch 3 90 || fail "the scheduled hang-up did not happen (state $(line_state branch))"
 sleep 3
 shot disconnected
