@@ -4,8 +4,9 @@
 //
 //   tarvo_lab_driver main-window SECONDS      prints the main window's handle once it is shown
 //   tarvo_lab_driver tray-menu HWND           the tray icon's right click (message 1124)
-//   tarvo_lab_driver option-menu HWND         File(&F) -> Option(&O) from the keyboard
+//   tarvo_lab_driver menu HWND M I            menu M, entry I, by their access keys (Alt+M, I)
 //   tarvo_lab_driver escape                   Esc to the window in front
+//   tarvo_lab_driver press KEY...             up, down or return to the window in front
 //   tarvo_lab_driver close-box HWND           what the close box sends: WM_SYSCOMMAND SC_CLOSE
 //   tarvo_lab_driver wait-gone HWND SECONDS   waits until the window no longer exists
 //   tarvo_lab_driver shown TITLE SECONDS      waits until Tarvo shows a window of that title
@@ -15,6 +16,7 @@
 
 #include <tlhelp32.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -131,14 +133,28 @@ int main(int argc, char **argv) {
     if (std::strcmp(command, "tray-menu") == 0 && argc == 3) {
         return PostMessageA(parseWindow(argv[2]), 1124, 1, WM_RBUTTONDOWN) ? 0 : 1;
     }
-    if (std::strcmp(command, "option-menu") == 0 && argc == 3) {
+    if (std::strcmp(command, "menu") == 0 && argc == 5) {
         SetForegroundWindow(parseWindow(argv[2]));
         Sleep(300);
         key(VK_MENU, false);
-        press('F');
+        press(static_cast<WORD>(std::toupper(static_cast<unsigned char>(argv[3][0]))));
         key(VK_MENU, true);
         Sleep(300);
-        press('O');
+        press(static_cast<WORD>(std::toupper(static_cast<unsigned char>(argv[4][0]))));
+        return 0;
+    }
+    if (std::strcmp(command, "press") == 0) {
+        for (int i = 2; i < argc; ++i) {
+            if (std::strcmp(argv[i], "up") == 0)
+                press(VK_UP);
+            else if (std::strcmp(argv[i], "down") == 0)
+                press(VK_DOWN);
+            else if (std::strcmp(argv[i], "return") == 0)
+                press(VK_RETURN);
+            else
+                return 2;
+            Sleep(200);
+        }
         return 0;
     }
     if (std::strcmp(command, "escape") == 0) {

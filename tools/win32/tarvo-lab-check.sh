@@ -126,7 +126,7 @@ shot tray-menu
 run_driver escape
 sleep 0.5
 
-run_driver option-menu "$hwnd"
+run_driver menu "$hwnd" F O
 run_driver shown OPTION 10 || fail "File(&F) -> Option(&O) did not open the options dialog"
 sleep 1
 shot options
