@@ -61,8 +61,11 @@ wait_state() { # ROUTER STATE SECONDS
     return 1
 }
 
-# Wine makes the prefix on first use; done before the clock is read for the schedule.
-"$here/wine-run.sh" cmd /c exit 0 >/dev/null 2>&1 || true
+# Wine makes the prefix on first use; done before the clock is read for the schedule. A kernel
+# that cannot run 32-bit programs skips the check (77), as it does every Wine test.
+probe=0
+"$here/wine-run.sh" cmd /c exit 0 >/dev/null 2>&1 || probe=$?
+[[ $probe -eq 77 ]] && exit 77
 # The dialog font, as a Japanese Windows maps it (to its own Japanese UI font). Wine maps it to
 # Tahoma, through which Qt draws no text in its edit boxes at all.
 for face in "MS Shell Dlg" "MS Shell Dlg 2"; do
