@@ -1,8 +1,11 @@
-# What `cmake --install` puts where. Components:
-#   program      <prefix>/lib/tarvo/ (Tarvo, its manual, the libraries it loads), the launcher
-#                `tarvo` and the desktop entry, icon and metainfo
-#   library      the versioned shared libraries for other programs, and quaystone-cli
-#   development  headers, the unversioned link names, pkg-config file and CMake package
+# What `cmake --install` puts where. Components, one Debian package each (TarvoPackage.cmake):
+#   library      the versioned shared libraries                              libquaystone1
+#   development  headers, the unversioned link names, pkg-config file and
+#                CMake package                                               libquaystone-dev
+#   cli          quaystone-cli and its manual page                           quaystone-cli
+#   program      <prefix>/lib/tarvo/ (Tarvo, its manual, the links to the
+#                libraries it loads), the launcher `tarvo`, the desktop
+#                entry, icon and metainfo                                    tarvo
 #   tools        the router emulator and the lab (optional: only with --component tools)
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -11,15 +14,19 @@ include(CMakePackageConfigHelpers)
 # that a person finds it where the launcher points.
 set(TARVO_PROGRAM_DIR lib/tarvo)
 
-# Installed binaries look for libraries on the system's paths only, except the program, which
-# finds the libraries beside itself.
-set_target_properties(Quaystone winmsg quaystone-cli PROPERTIES INSTALL_RPATH "")
+# Installed binaries find the libraries of their own prefix wherever it lies, by a path relative
+# to themselves: the program beside itself (the links below), quaystone-cli in LIBDIR, and
+# libQuaystone, loaded by a program of any prefix, its libwinmsg beside itself.
+file(RELATIVE_PATH qs_bin_to_libdir ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
+set_target_properties(Quaystone PROPERTIES INSTALL_RPATH "$ORIGIN")
+set_target_properties(winmsg PROPERTIES INSTALL_RPATH "")
+set_target_properties(quaystone-cli PROPERTIES INSTALL_RPATH "$ORIGIN/${qs_bin_to_libdir}")
 
 install(TARGETS Quaystone winmsg
   EXPORT QuaystoneTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT library
     NAMELINK_COMPONENT development)
-install(TARGETS quaystone-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT library)
+install(TARGETS quaystone-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT cli)
 install(FILES ${PROJECT_SOURCE_DIR}/library/include/quaystone/quaystone.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quaystone COMPONENT development)
 install(FILES ${PROJECT_SOURCE_DIR}/library/winmsg/include/winmsg/winmsg.h

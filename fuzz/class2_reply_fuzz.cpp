@@ -2,6 +2,7 @@
 // properties every reader must keep: no read outside the datagram, the record's untouched words
 // stay untouched, and a rejected datagram changes nothing.
 #include "class2/datagram.h"
+#include "class2/exchange.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -58,6 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 #elif QS_FUZZ_PARSER == 6
     check(parseCommandReply(d).has_value() == (size == kCommandReplySize));
     check(parseChangeSiteReply(d).has_value() == (size == kChangeSiteReplySize));
+    // Whether a datagram answers a request depends on its sender and its first two bytes only,
+    // and a datagram too short to hold them answers nothing.
+    const Query q{0x0A000001, {0x12, 0x34, 0x01, 0x6A}};
+    check(answers(q, 0x0A000001, kPort, d) == (size >= 2 && data[0] == 0x12 && data[1] == 0x34));
+    check(!answers(q, 0x0A000002, kPort, d) && !answers(q, 0x0A000001, kPort + 1, d));
 #else
 #error "QS_FUZZ_PARSER selects the reader under test"
 #endif

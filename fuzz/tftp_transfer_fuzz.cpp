@@ -47,9 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             checkOutgoing(write.onSilence());
             continue;
         }
+        // A wait restarts on progress only, so one datagram may move a transfer on once at most.
+        const uint32_t before[] = {read.progress(), write.progress(), broadcast.progress()};
         checkOutgoing(read.onDatagram(from, d));
         checkOutgoing(write.onDatagram(from, d));
         checkOutgoing(broadcast.onDatagram(from, d));
+        check(read.progress() - before[0] <= 1 && write.progress() - before[1] <= 1 &&
+              broadcast.progress() - before[2] <= 1);
         check(knownStatus(read.status()) && knownStatus(write.status()));
         check(read.result().bytes.size() <= kTftpMaxData);
     }

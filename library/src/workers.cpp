@@ -80,13 +80,14 @@ constexpr Completion kSequenceFailed{KZV_E_FAIL, 0};
 void findWorker(Request &req) noexcept {
     runAsync(req, kSlotDiscovery, kSearchFailed, [&] {
         auto c2 = operationContext();
+        const DiscoveryBudget budget{c2.clock.nowMs()};
         // When the class 2 socket fails its failure is posted at once, but the slot stays taken
         // until the class 3 stage ends: releasing it early would let a new search start and then
         // be released from under it by this one.
-        const bool class2Failed = class2::search(c2, req) != KZV_OK;
+        const bool class2Failed = class2::search(c2, req, budget) != KZV_OK;
         if (class2Failed) post(req, Completion{KZV_E_FAIL, 0});
         auto c3 = operationContext();
-        const bool class3Failed = class3::search(c3, req) != KZV_OK;
+        const bool class3Failed = class3::search(c3, req, budget) != KZV_OK;
         finish(req, kSlotDiscovery, class3Failed ? kSearchFailed : Completion{KZV_OK, 0});
     });
 }

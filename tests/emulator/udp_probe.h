@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -48,9 +49,26 @@ class UdpProbe {
 
     // Everything that arrives until `quiet` passes without a datagram.
     std::vector<Datagram> receive(std::chrono::milliseconds quiet) {
+        return receiveUntil(quiet, std::chrono::steady_clock::time_point::max());
+    }
+
+    // Everything that arrives within `span`, however much keeps arriving.
+    std::vector<Datagram> receiveFor(std::chrono::milliseconds span) {
+        return receiveUntil(span, std::chrono::steady_clock::now() + span);
+    }
+
+  private:
+    std::vector<Datagram> receiveUntil(std::chrono::milliseconds quiet,
+                                       std::chrono::steady_clock::time_point end) {
+        using namespace std::chrono;
         std::vector<Datagram> got;
         pollfd p{fd_, POLLIN, 0};
-        while (poll(&p, 1, static_cast<int>(quiet.count())) > 0) {
+        auto wait = [&] {
+            auto left = duration_cast<milliseconds>(end - steady_clock::now());
+            if (end == steady_clock::time_point::max()) left = quiet;
+            return static_cast<int>(std::clamp<int64_t>(std::min(left, quiet).count(), 0, 60000));
+        };
+        while (poll(&p, 1, wait()) > 0) {
             Datagram d;
             d.bytes.resize(2048);
             sockaddr_in from{};
@@ -69,7 +87,6 @@ class UdpProbe {
         return got;
     }
 
-  private:
     int fd_ = -1;
 };
 

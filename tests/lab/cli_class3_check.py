@@ -44,9 +44,12 @@ class CliClass3(unittest.TestCase):
                           LOCKED, env={"QS_TEST_PASSWORD": "secret"})
         self.assertEqual(status, 1)
         self.assertEqual((out["step"], out["code"]), ("password", -111))
-        status, out = cli("--user", "admin", "--password", "x" * 21, "status", LOCKED)
-        self.assertEqual(status, 1)
-        self.assertEqual((out["step"], out["code"]), ("password", -102))
+        # Too long for any router: a usage fault, found before anything is sent.
+        done = subprocess.run([CLI, "--json", "--user", "admin", "--password", "x" * 21,
+                               "status", LOCKED], capture_output=True, text=True, timeout=240,
+                              check=False)
+        self.assertEqual((done.returncode, done.stdout), (2, ""))
+        self.assertIn("at most 20 bytes", done.stderr)
 
     def test_credentials_from_stdin_read_the_condition(self):
         status, out = cli("--user", "admin", "--password-stdin", "--ex", "status", LOCKED, "0",

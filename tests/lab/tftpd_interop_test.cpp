@@ -93,7 +93,7 @@ class TftpdInterop : public ::testing::Test {
 
 TEST_F(TftpdInterop, ReadsAFileOfSeveralBlocks) {
     auto t = UnicastTransfer::read(server, "getstatus/admin/0123456789abcdef0123456789abcdef/");
-    ASSERT_EQ(runTransfer(network, t), kTransferDone);
+    ASSERT_EQ(runTransfer(network, *system.clock, t), kTransferDone);
     EXPECT_FALSE(t.result().isError);
     EXPECT_EQ(t.result().sender, server);
     EXPECT_EQ(t.result().bytes.size(), 964u);
@@ -102,7 +102,7 @@ TEST_F(TftpdInterop, ReadsAFileOfSeveralBlocks) {
 
 TEST_F(TftpdInterop, ReadsAFileOfWholeBlocksUpToItsEmptyLastBlock) {
     auto t = UnicastTransfer::read(server, "exact1024.bin");
-    ASSERT_EQ(runTransfer(network, t), kTransferDone);
+    ASSERT_EQ(runTransfer(network, *system.clock, t), kTransferDone);
     EXPECT_FALSE(t.result().isError);
     EXPECT_EQ(t.result().bytes, fileBytes(root + "/exact1024.bin"));
     // Acknowledgements of blocks 1, 2 and the empty block 3.
@@ -116,7 +116,7 @@ TEST_F(TftpdInterop, WritesFourBytes) {
     const Bytes payload{0x21, 0x4D, 0x02, 0x00};
     auto t =
         UnicastTransfer::write(server, "connect/admin/00112233445566778899aabbccddeeff/", payload);
-    ASSERT_EQ(runTransfer(network, t), kTransferDone);
+    ASSERT_EQ(runTransfer(network, *system.clock, t), kTransferDone);
     EXPECT_FALSE(t.result().isError);
     EXPECT_EQ((dataSent()), (std::vector<std::pair<uint16_t, size_t>>{{1, 4}}));
     EXPECT_EQ(fileBytes(root + "/connect.written"), payload);
@@ -127,7 +127,7 @@ TEST_F(TftpdInterop, WritesAWholeBlockFollowedByAnEmptyOne) {
     for (size_t i = 0; i < payload.size(); ++i)
         payload[i] = static_cast<uint8_t>(i * 7 + 3);
     auto t = UnicastTransfer::write(server, "block512///", payload);
-    ASSERT_EQ(runTransfer(network, t), kTransferDone);
+    ASSERT_EQ(runTransfer(network, *system.clock, t), kTransferDone);
     EXPECT_FALSE(t.result().isError);
     EXPECT_EQ((dataSent()), (std::vector<std::pair<uint16_t, size_t>>{{1, 512}, {2, 0}}));
     EXPECT_EQ(fileBytes(root + "/block512.written"), payload);
@@ -135,14 +135,14 @@ TEST_F(TftpdInterop, WritesAWholeBlockFollowedByAnEmptyOne) {
 
 TEST_F(TftpdInterop, AMissingFileComesBackAsTheServersError) {
     auto t = UnicastTransfer::read(server, "no-such-file");
-    ASSERT_EQ(runTransfer(network, t), kTransferDone);
+    ASSERT_EQ(runTransfer(network, *system.clock, t), kTransferDone);
     EXPECT_TRUE(t.result().isError);
     EXPECT_EQ(t.result().errorCode, 1); // RFC 1350: file not found
 }
 
 TEST_F(TftpdInterop, CommandExchangesRunOverTheRealServer) {
     // Unscrambled (seed 0), as the status file's echo of 0 expects.
-    Session s{network, server, {}, {}};
+    Session s{network, *system.clock, server, {}, {}};
     ExchangeOutcome status = readStatus(s);
     EXPECT_EQ(status.result, kExchangeOk);
     EXPECT_EQ(status.status, fileBytes(root + "/status.bin"));

@@ -20,14 +20,14 @@ std::vector<Datagram> connectedRouter(uint32_t to, const std::vector<uint8_t> &d
     if (to == 0xFFFFFFFF) return {{0x0A4D0001, searchReply(0x0A4D0001, 0xFFFFFF00, "r")}};
     switch (be16(d, 4) & 0xFE) {
     case 4:
-        return {{to, informationReply(0x23090, 1)}};
+        return {{to, answering(d, informationReply(0x23090, 1))}};
     case 100:
-        return {{to, statusLong(LINE_CONNECTED)}};
+        return {{to, answering(d, statusLong(LINE_CONNECTED))}};
     case 104:
     case 106:
-        return {{to, commandReply(LINE_BUSY)}};
+        return {{to, answering(d, commandReply(LINE_BUSY))}};
     case 110:
-        return {{to, changeSiteReply(0)}};
+        return {{to, answering(d, changeSiteReply(0))}};
     }
     return {};
 }

@@ -36,6 +36,17 @@ struct Datagram {
     std::vector<uint8_t> bytes;
     size_t realLength = 0; // 0: bytes.size()
     uint16_t fromPort = 4449;
+    int64_t delayMs = 0; // after the datagram that called it forth was sent
+};
+
+// Junk a host of the LAN keeps sending at the library's sockets, whatever they are doing: the
+// first datagram arrives `firstMs` after a socket was opened, then one every `everyMs`.
+struct Drip {
+    enum Target { AnySocket, BroadcastSockets, UnicastSockets };
+    Datagram datagram;
+    int64_t firstMs = 0;
+    int64_t everyMs = 800;
+    Target target = AnySocket;
 };
 
 struct SentDatagram {
@@ -75,7 +86,8 @@ class FakeNetwork final : public Network {
         sent_.clear();
     }
 
-    Peer peer;     // answers datagrams to class 2 routers (port 4449)
+    Peer peer;               // answers datagrams to class 2 routers (port 4449)
+    std::vector<Drip> drips; // set before the sockets they reach are opened
     Peer tftpPeer; // answers datagrams to class 3 routers (port 69 and their transfer ports)
     bool startupSucceeds = true;
     bool failOpen = false;
@@ -97,9 +109,7 @@ class FakeNetwork final : public Network {
 
 class FakeSocket final : public UdpSocket {
   public:
-    FakeSocket(FakeNetwork &net, bool broadcast) : net_(net), broadcast_(broadcast) {
-        ++net_.openSockets;
-    }
+    FakeSocket(FakeNetwork &net, bool broadcast);
     ~FakeSocket() override { --net_.openSockets; }
     FakeSocket(const FakeSocket &) = delete;
     FakeSocket &operator=(const FakeSocket &) = delete;
@@ -108,9 +118,18 @@ class FakeSocket final : public UdpSocket {
     bool receive(uint8_t *buffer, size_t capacity, Received &info) override;
 
   private:
+    struct Arrival {
+        int64_t atMs;
+        Datagram datagram;
+    };
+    // The next datagram to arrive (from the inbox or a drip), or null.
+    const Arrival *next() const;
+
     FakeNetwork &net_;
     bool broadcast_;
-    std::deque<Datagram> inbox_;
+    std::deque<Arrival> inbox_;  // in order of arrival
+    std::vector<Arrival> drips_; // each drip's next datagram
+    std::vector<int64_t> dripEvery_;
 };
 
 // Runs detached work only when asked, so a test can look at the library while a request is

@@ -19,6 +19,7 @@ struct FakeRouter {
     std::string name = "router";
     bool silent = false;
     bool answerSearchTwice = false;
+    bool searchOnly = false; // answers the search, and then nothing
     // Line state reported by status queries: the front is used and dropped while more than one
     // remain, so the last one sticks.
     std::deque<uint16_t> states{LINE_IDLE};
@@ -28,6 +29,7 @@ struct FakeRouter {
     int statusQueries = 0;
     int commands = 0;
     uint16_t timerKind = 1;
+    int64_t replyDelayMs = 0; // how long each unicast reply takes
 
     uint16_t nextState() {
         uint16_t s = states.front();
@@ -50,45 +52,50 @@ class FakeRouters {
 
   private:
     std::vector<Datagram> answer(uint32_t to, const std::vector<uint8_t> &d) {
-        const uint16_t word = be16(d, 4);
         if (to == 0xFFFFFFFF) {
             std::vector<Datagram> out;
             for (uint32_t a : order_) {
                 auto &r = routers_[a];
                 if (r.silent) continue;
-                auto reply = searchReply(a, 0xFFFFFF00, r.name, r.keyId);
+                auto reply = answering(d, searchReply(a, 0xFFFFFF00, r.name, r.keyId));
                 out.push_back({a, reply});
                 if (r.answerSearchTwice) {
-                    auto again = searchReply(a, 0xFFFF0000, r.name + "-2", r.keyId);
+                    auto again = answering(d, searchReply(a, 0xFFFF0000, r.name + "-2", r.keyId));
                     out.push_back({a, again});
                 }
             }
             return out;
         }
         auto it = routers_.find(to);
-        if (it == routers_.end() || it->second.silent) return {};
+        if (it == routers_.end() || it->second.silent || it->second.searchOnly) return {};
         FakeRouter &r = it->second;
-        switch (word & 0xFF) {
+        auto reply = replyOf(r, d);
+        if (reply.empty()) return {};
+        return {Datagram{to, answering(d, std::move(reply)), 0, 4449, r.replyDelayMs}};
+    }
+
+    static std::vector<uint8_t> replyOf(FakeRouter &r, const std::vector<uint8_t> &d) {
+        switch (be16(d, 4) & 0xFF) {
         case 4:
-            return {{to, informationReply(r.model, r.capability, r.keyId)}};
+            return informationReply(r.model, r.capability, r.keyId);
         case 100:
         case 101: {
             ++r.statusQueries;
             uint16_t s = r.nextState();
-            if (r.model < 0x23090) return {{to, statusShort(s)}};
-            return {{to, statusLong(s, r.timerKind)}};
+            if (r.model < 0x23090) return statusShort(s);
+            return statusLong(s, r.timerKind);
         }
         case 104:
         case 105:
             ++r.commands;
-            return {{to, commandReply(r.disconnectWord)}};
+            return commandReply(r.disconnectWord);
         case 106:
         case 107:
             ++r.commands;
-            return {{to, commandReply(r.connectWord)}};
+            return commandReply(r.connectWord);
         case 110:
         case 111:
-            return {{to, changeSiteReply(r.siteWord)}};
+            return changeSiteReply(r.siteWord);
         }
         return {};
     }

@@ -44,6 +44,16 @@ inline uint32_t be32(const std::vector<uint8_t> &d, size_t at) {
     return static_cast<uint32_t>(be16(d, at)) << 16 | be16(d, at + 2);
 }
 
+// The reply as a router sends it to `request`: carrying the request's sequence number.
+inline std::vector<uint8_t> answering(const std::vector<uint8_t> &request,
+                                      std::vector<uint8_t> reply) {
+    if (request.size() >= 2 && reply.size() >= 2) {
+        reply[0] = request[0];
+        reply[1] = request[1];
+    }
+    return reply;
+}
+
 inline Bytes header(size_t total, uint16_t keyId = 0, uint16_t secondId = 0) {
     Bytes b(total);
     b.u16(6, static_cast<uint16_t>(total - 16)).u16(8, keyId).u16(10, secondId);

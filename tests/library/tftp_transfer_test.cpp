@@ -248,3 +248,52 @@ TEST(TftpBroadcast, RepeatedBlocksAreAcknowledgedAgainAlsoAfterTheLast) {
     ASSERT_EQ(done.size(), 1u);
     EXPECT_EQ(done[0].bytes.size(), 68u);
 }
+
+TEST(TftpProgress, OnlyWhatMovesTheTransferOnCounts) {
+    // The driver restarts its one-second wait on progress only, so nothing else may count.
+    auto t = UnicastTransfer::read(kRouter, "f");
+    t.start();
+    struct Step {
+        const char *name;
+        Endpoint from;
+        std::vector<uint8_t> packet;
+        uint32_t progress;
+    } steps[] = {
+        {"another host", {0x0A4D0099, 50001}, makeData(1, block(512, 9)), 0},
+        {"out of order", kPeer, makeData(2, block(512, 1)), 0},
+        {"first block", kPeer, makeData(1, block(512, 1)), 1},
+        {"the same block again", kPeer, makeData(1, block(512, 1)), 1},
+        {"the router's address, another port", {kRouter, 50002}, makeData(2, block(3, 9)), 1},
+        {"last block", kPeer, makeData(2, block(3, 2)), 2},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.name);
+        t.onDatagram(s.from, s.packet);
+        EXPECT_EQ(t.progress(), s.progress);
+    }
+    EXPECT_EQ(t.status(), kTransferDone);
+
+    auto w = UnicastTransfer::write(kRouter, "connect///", block(4, 1));
+    w.start();
+    w.onDatagram(kPeer, makeAck(1)); // not the one awaited
+    EXPECT_EQ(w.progress(), 0u);
+    w.onDatagram(kPeer, makeAck(0));
+    EXPECT_EQ(w.progress(), 1u);
+}
+
+TEST(TftpBroadcast, JunkFromManyAddressesTakesNoPlace) {
+    BroadcastRead b("search///");
+    b.start();
+    for (uint32_t a = 100; a < 200; ++a) {
+        b.onDatagram({a, 7000}, block(20, 1));             // no TFTP packet
+        b.onDatagram({a, 7000}, makeData(2, block(5, 1))); // not the start of an answer
+        b.onDatagram({a, 7000}, makeAck(1));
+    }
+    EXPECT_EQ(b.progress(), 0u);
+    b.onDatagram({1, 7000}, makeData(1, block(68, 1)));
+    EXPECT_EQ(b.progress(), 1u);
+    b.onSilence();
+    auto done = b.completed();
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].sender, 1u);
+}

@@ -134,8 +134,13 @@ std::string jsonFlags(const uint16_t (&flags)[4]) {
 
 std::string routerText(const RouterRecord &r) {
     std::ostringstream o;
-    o << formatAddress(r.address) << "  " << text(r.name, sizeof r.name) << "  model "
-      << hex(r.model_code) << "  mask " << formatAddress(r.subnet_mask) << "  key " << r.key_id;
+    // A router that answered with its challenge only has told neither name nor mask yet.
+    if (r.auth_flag != 0)
+        o << formatAddress(r.address) << "  (locked: asks for credentials)  model "
+          << hex(r.model_code) << "  key " << r.key_id;
+    else
+        o << formatAddress(r.address) << "  " << text(r.name, sizeof r.name) << "  model "
+          << hex(r.model_code) << "  mask " << formatAddress(r.subnet_mask) << "  key " << r.key_id;
     return o.str();
 }
 
@@ -146,7 +151,8 @@ std::string routerJson(const RouterRecord &r) {
       << "\",\"model_code\":" << r.model_code << ",\"key_id\":" << r.key_id
       << ",\"second_id\":" << r.second_id << ",\"capability_high\":" << r.capability_high
       << ",\"capability_low\":" << r.capability_low << ",\"auth_flag\":" << r.auth_flag
-      << ",\"from_challenge\":" << r.from_challenge << "}";
+      << ",\"from_challenge\":" << r.from_challenge
+      << ",\"locked\":" << (r.auth_flag != 0 ? "true" : "false") << "}";
     return o.str();
 }
 

@@ -1,6 +1,7 @@
 #include "traffic_monitor.h"
 
 #include "record_format.h"
+#include "reporting.h"
 #include "traffic_sampler.h"
 
 #include <atomic>
@@ -54,7 +55,8 @@ int runMonitor(const MonitorOptions &o, RouterRecord &router, int32_t port) {
     int status = 0;
     auto lastRead = std::chrono::steady_clock::now();
     auto next = lastRead;
-    while (!interrupted && (o.count <= 0 || printed < o.count)) {
+    // Output that can no longer be written ends the run: nobody reads it.
+    while (!interrupted && !outputFailed() && (o.count <= 0 || printed < o.count)) {
         ConditionExRecord ex{};
         const int32_t rc = KZV_GetConditionEx(&router, &ex, port);
         const auto now = std::chrono::steady_clock::now();

@@ -19,7 +19,7 @@ bool validId(std::string_view id) {
     return true;
 }
 
-enum class Section { None, Router, Other };
+enum class Section { None, Router, Stranger, Other };
 
 // The lab script reads its own [lab] section from the same file; the emulator leaves it alone.
 bool foreignSection(std::string_view header) {
@@ -32,6 +32,7 @@ Config parseConfig(std::string_view text) {
     Config config;
     Section section = Section::None;
     std::vector<bool> hasAddress;
+    std::vector<bool> strangerHasAddress;
     int lineNumber = 0;
     auto fail = [&](const std::string &message) {
         Config failed;
@@ -51,6 +52,19 @@ Config parseConfig(std::string_view text) {
             std::string_view header = trim(line.substr(1, line.size() - 2));
             if (foreignSection(header)) {
                 section = Section::Other;
+                continue;
+            }
+            if (header.starts_with("stranger ")) {
+                std::string_view id = trim(header.substr(header.find(' ')));
+                if (!validId(id)) return fail("stranger name must be letters, digits, '_' or '-'");
+                for (auto &s : config.strangers)
+                    if (s.id == id) return fail("stranger '" + std::string(id) + "' appears twice");
+                Stranger stranger;
+                stranger.id = std::string(id);
+                stranger.name = stranger.id;
+                config.strangers.push_back(std::move(stranger));
+                strangerHasAddress.push_back(false);
+                section = Section::Stranger;
                 continue;
             }
             int protocolClass = 0;
@@ -86,6 +100,12 @@ Config parseConfig(std::string_view text) {
         if (section == Section::Other) continue;
         if (section == Section::None)
             return fail("setting outside a [router NAME] or [router3 NAME] section");
+        if (section == Section::Stranger) {
+            std::string error = setStrangerField(config.strangers.back(), key, value);
+            if (!error.empty()) return fail(error);
+            if (key == "address") strangerHasAddress.back() = true;
+            continue;
+        }
         std::string error = setField(config.routers.back(), key, value);
         if (!error.empty()) return fail(error);
         if (key == "address") hasAddress.back() = true;
@@ -94,16 +114,27 @@ Config parseConfig(std::string_view text) {
     std::set<uint32_t> addresses;
     for (size_t i = 0; i < config.routers.size(); ++i) {
         auto &r = config.routers[i];
-        if (!hasAddress[i]) return {{}, "router '" + r.id + "' has no address"};
+        if (!hasAddress[i]) return {{}, {}, "router '" + r.id + "' has no address"};
         if (!addresses.insert(r.address).second)
-            return {{}, "routers share the address " + formatAddress(r.address)};
+            return {{}, {}, "routers share the address " + formatAddress(r.address)};
+    }
+    for (size_t i = 0; i < config.strangers.size(); ++i) {
+        auto &s = config.strangers[i];
+        if (!strangerHasAddress[i]) return {{}, {}, "stranger '" + s.id + "' has no address"};
+        if (!addresses.insert(s.address).second)
+            return {
+                {}, {}, "stranger '" + s.id + "' shares the address " + formatAddress(s.address)};
+        bool known = s.watch.empty();
+        for (auto &r : config.routers)
+            known = known || r.id == s.watch;
+        if (!known) return {{}, {}, "stranger '" + s.id + "' watches no router '" + s.watch + "'"};
     }
     return config;
 }
 
 Config loadConfig(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return {{}, "cannot read " + path};
+    if (!in) return {{}, {}, "cannot read " + path};
     std::ostringstream text;
     text << in.rdbuf();
     return parseConfig(text.str());

@@ -57,9 +57,12 @@ int main(int argc, char **argv) {
         return 2;
     }
     if (printAddresses) {
+        // Strangers are hosts of the lab too: they need their addresses as much as routers do.
         for (auto &r : config.routers)
             std::cout << qs::emulator::formatAddress(r.address) << "\n";
+        for (auto &s : config.strangers)
+            std::cout << qs::emulator::formatAddress(s.address) << "\n";
         return 0;
     }
-    return qs::emulator::runServer(std::move(config.routers), options);
+    return qs::emulator::runServer(std::move(config.routers), std::move(config.strangers), options);
 }

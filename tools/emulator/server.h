@@ -2,6 +2,7 @@
 #pragma once
 
 #include "router.h"
+#include "stranger.h"
 
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@ struct ServerOptions {
 
 // Runs until SIGINT, SIGTERM or the control command "shutdown". Returns the process exit code;
 // a socket that cannot be set up is reported on stderr.
-int runServer(std::vector<Router> routers, const ServerOptions &options);
+int runServer(std::vector<Router> routers, std::vector<Stranger> strangers,
+              const ServerOptions &options);
 
 } // namespace qs::emulator

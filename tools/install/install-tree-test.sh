@@ -2,7 +2,8 @@
 # `cmake --install` into a DESTDIR: the file list, the links, a C program built against the
 # installed library with pkg-config and with find_package(Quaystone), and, in the lab when run as
 # root, the installed Tarvo finding its library and keeping its files in ~/.config/Tarvo, where
-# OK in its options dialog saves its settings.
+# OK in its options dialog saves its settings. Then `cmake --install --prefix` into a scratch
+# prefix, moved elsewhere: its binaries find their libraries with no help from the environment.
 #
 #   install-tree-test.sh BUILD_DIR PREFIX LIBDIR VERSION EMULATOR EMULATOR_CTL
 set -euo pipefail
@@ -26,8 +27,31 @@ done
 [[ $(readelf -d "$tree/$libdir/libQuaystone.so.$version" | sed -n 's/.*SONAME.*\[\(.*\)\]/\1/p') == \
     "libQuaystone.so.${version%%.*}" ]] || fail "libQuaystone has no soname libQuaystone.so.${version%%.*}"
 ! ldd "$tree/lib/tarvo/Tarvo" | grep -q 'not found' || fail "Tarvo misses libraries: $(ldd "$tree/lib/tarvo/Tarvo" | grep 'not found')"
-LD_LIBRARY_PATH=$tree/$libdir "$tree/bin/quaystone-cli" version | grep -qx "quaystone-cli $version" ||
+env -u LD_LIBRARY_PATH "$tree/bin/quaystone-cli" version | grep -qx "quaystone-cli $version" ||
     fail "quaystone-cli version does not say $version"
+
+# Any prefix: installed there, then moved, the programs still find their libraries.
+cmake --install "$build" --prefix "$work/prefix" >"$work/prefix.log" ||
+    { cat "$work/prefix.log"; fail "install into a scratch prefix failed"; }
+mv "$work/prefix" "$work/moved"
+moved=$work/moved
+runpath=$(readelf -d "$moved/bin/quaystone-cli" | sed -n 's/.*RUNPATH.*\[\(.*\)\]/\1/p')
+[[ $runpath == '$ORIGIN/'* ]] || fail "quaystone-cli's RUNPATH is '$runpath', not relative to itself"
+env -u LD_LIBRARY_PATH "$moved/bin/quaystone-cli" --version | grep -qx "quaystone-cli $version" ||
+    fail "quaystone-cli from a moved prefix does not run: $("$moved/bin/quaystone-cli" --version 2>&1)"
+# From the moved prefix itself, not from a copy the system happens to have.
+for pair in bin/quaystone-cli:libQuaystone.so.1 bin/quaystone-cli:libwinmsg.so.1 \
+    lib/tarvo/Tarvo:libwinmsg.so.1; do
+    binary=${pair%%:*} needed=${pair#*:}
+    env -u LD_LIBRARY_PATH ldd "$moved/$binary" | grep -q "$needed => $moved/" ||
+        fail "$binary in a moved prefix takes $needed from elsewhere: $(ldd "$moved/$binary" | grep "$needed")"
+done
+# The program loads the library beside itself by file name; its first call sends nothing.
+env -u LD_LIBRARY_PATH /usr/bin/python3 -c '
+import ctypes, sys
+library = ctypes.CDLL(sys.argv[1] + "/libQuaystone.so")
+sys.exit(0 if library.KZV_GetDllVersion(None, None) == 66048 else 1)' "$moved/lib/tarvo" ||
+    fail "the library beside Tarvo in a moved prefix does not load"
 
 # Another program against the installed headers and library, both ways.
 export LD_LIBRARY_PATH=$tree/$libdir

@@ -4,9 +4,11 @@
 # under test runs on the PC host. Nothing is attached to the machine's own interfaces, so the
 # broadcasts and requests of a test cannot leave the pair.
 #
-#   lab.sh run --config FILE [--emulator PATH] [--pc-address ADDR/PREFIX] [--setup SCRIPT]
+#   lab.sh run [--config FILE] [--emulator PATH] [--pc-address ADDR/PREFIX] [--setup SCRIPT]
 #              -- COMMAND [ARGS...]
 #
+# FILE defaults to the demo's routers (demo.ini beside this script). COMMAND gets the terminal
+# and standard input: `-- bash` is a shell inside the lab, and the lab ends when it exits.
 # Exit code: COMMAND's, or 77 when the lab cannot be built here for want of privileges (set
 # QS_LAB_REQUIRE=1 to make that a failure), or 1 when setting up the lab failed.
 set -euo pipefail
@@ -17,7 +19,7 @@ readonly DEFAULT_PC_ADDRESS=10.77.0.2/16
 script_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 script_path="$script_dir/$(basename "${BASH_SOURCE[0]}")"
 
-config=""
+config="$script_dir/demo.ini"
 emulator="$script_dir/../../build/bin/qs-router-emulator"
 # Installed with the optional tools: the emulator lies in the program's folder.
 [[ -x $emulator || ! -x $script_dir/../../../lib/tarvo/qs-router-emulator ]] ||
@@ -40,7 +42,7 @@ die() {
 }
 
 usage() {
-    sed -n '2,11s/^# \{0,1\}//p' "$script_path" >&2
+    sed -n '2,14s/^# \{0,1\}//p' "$script_path" >&2
     exit 2
 }
 
@@ -57,7 +59,7 @@ parse_arguments() {
         *) usage ;;
         esac
     done
-    [[ -n $config && ${#command_args[@]} -gt 0 ]] || usage
+    [[ ${#command_args[@]} -gt 0 ]] || usage
     [[ -r $config ]] || die "cannot read $config"
     [[ -x $emulator ]] || die "no emulator at $emulator (build it, or give --emulator)"
     config=$(realpath "$config")
@@ -191,15 +193,33 @@ start_emulator() {
     die "the emulator did not answer on its control socket"
 }
 
+# Someone at a terminal must never mistake the lab for the machine itself: what runs outside
+# the lab broadcasts on the real network.
+announce() {
+    [[ -t 0 && -t 2 ]] || return 0
+    local routers=${router_addresses[*]}
+    if [[ $1 == enter ]]; then
+        echo "lab.sh: inside the lab: PC host ${pc_address%/*} (network namespace $pc_ns)," \
+            "routers ${routers:-none}; leave it with exit or Ctrl-D, and the lab ends" >&2
+    else
+        echo "lab.sh: leaving the lab; its namespaces are removed now" >&2
+    fi
+}
+
 run_command() {
     local pc=${pc_address%/*}
+    announce enter
+    # In the background so that a signal to the lab is handled at once; the explicit input
+    # keeps standard input, which a background command would otherwise lose to /dev/null.
+    # debian_chroot puts "(lab)" in front of the prompt of Debian's shells.
     ip netns exec "$pc_ns" env QS_LAB=1 QS_LAB_CONTROL="$lab_dir/control.sock" \
         QS_LAB_PC_ADDRESS="$pc" QS_LAB_ROUTER_ADDRESSES="${router_addresses[*]}" \
-        QS_LAB_DIR="$lab_dir" "${command_args[@]}" &
+        QS_LAB_DIR="$lab_dir" debian_chroot=lab "${command_args[@]}" <&0 &
     command_pid=$!
     local status=0
     wait "$command_pid" || status=$?
     command_pid=""
+    announce leave
     return "$status"
 }
 

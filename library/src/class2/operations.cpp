@@ -16,7 +16,7 @@ struct Status {
 
 // The line state as the connect and disconnect sequences see it.
 Status queryStatus(Context &ctx, const Request &req) {
-    auto reply = unicastExchange(ctx.network, req.record.address,
+    auto reply = unicastExchange(ctx.network, ctx.clock, req.record.address,
                                  buildStatus(nextSequence(), req.record, req.port, false));
     if (reply.transport != kReplied) return Status{failureCode(reply), 0};
     if (reply.truncated) return Status{KZV_E_FAIL, 0};
@@ -37,7 +37,7 @@ struct CommandResult {
 };
 
 CommandResult sendCommand(Context &ctx, const Request &req, const std::vector<uint8_t> &d) {
-    auto reply = unicastExchange(ctx.network, req.record.address, d);
+    auto reply = unicastExchange(ctx.network, ctx.clock, req.record.address, d);
     if (reply.transport != kReplied) return CommandResult{failureCode(reply), 0};
     auto w = reply.truncated ? std::nullopt : parseCommandReply(reply.bytes);
     if (!w) return CommandResult{KZV_E_FAIL, 0};
@@ -50,23 +50,32 @@ int64_t wholeSeconds(Clock &clock) {
 
 } // namespace
 
-int search(Context &ctx, Request &req) {
+int search(Context &ctx, Request &req, const DiscoveryBudget &budget) {
     std::vector<Sender> senders;
-    if (broadcastExchange(ctx.network, buildSearch(nextSequence(), ctx.clock.localTime()),
-                          senders) != kReplied)
+    if (broadcastExchange(ctx.network, ctx.clock,
+                          buildSearch(nextSequence(), ctx.clock.localTime()), senders,
+                          budget.collectionEnd()) != kReplied)
         return KZV_E_FAIL;
+    std::vector<SearchReply> found;
+    std::vector<Query> queries;
     for (const auto &sender : senders) {
         if (sender.truncated) continue;
         auto s = parseSearchReply(sender.bytes);
         if (!s) continue;
-        auto reply = unicastExchange(ctx.network, s->address,
-                                     buildInformation(nextSequence(), s->id, s->address));
+        found.push_back(*s);
+        queries.push_back(Query{s->address, buildInformation(nextSequence(), s->id, s->address)});
+    }
+    // All at once: hosts that answer the search and then nothing must not add up their waits.
+    auto replies = exchangeAll(ctx.network, ctx.clock, queries, budget.informationEnd());
+    for (size_t i = 0; i < found.size(); ++i) {
+        const SearchReply &s = found[i];
+        const Reply &reply = replies[i];
         if (reply.transport != kReplied || reply.truncated) continue;
         auto info = parseInformationReply(reply.bytes);
-        if (!info || (info->capability & 0x0F) == 0 || !acceptableKeyId(s->id.keyId)) continue;
+        if (!info || (info->capability & 0x0F) == 0 || !acceptableKeyId(s.id.keyId)) continue;
         RouterRecord record;
         std::memset(&record, 0, sizeof record);
-        fillRouterRecord(record, *s, *info);
+        fillRouterRecord(record, s, *info);
         if (!req.list->append(record)) break;
     }
     return KZV_OK;
@@ -74,7 +83,7 @@ int search(Context &ctx, Request &req) {
 
 int readCondition(Context &ctx, Request &req) {
     const bool longForm = usesLongStatus(req.record.model_code);
-    auto reply = unicastExchange(ctx.network, req.record.address,
+    auto reply = unicastExchange(ctx.network, ctx.clock, req.record.address,
                                  buildStatus(nextSequence(), req.record, req.port, false));
     if (reply.transport != kReplied) return failureCode(reply);
     if (reply.truncated) return KZV_E_FAIL;
@@ -97,7 +106,7 @@ int readCondition(Context &ctx, Request &req) {
 }
 
 int changeSite(Context &ctx, Request &req) {
-    auto reply = unicastExchange(ctx.network, req.record.address,
+    auto reply = unicastExchange(ctx.network, ctx.clock, req.record.address,
                                  buildChangeSite(nextSequence(), req.record, req.port, req.site));
     if (reply.transport != kReplied) return failureCode(reply);
     auto w = reply.truncated ? std::nullopt : parseChangeSiteReply(reply.bytes);
@@ -105,7 +114,7 @@ int changeSite(Context &ctx, Request &req) {
 }
 
 int clearCounter(Context &ctx, Request &req) {
-    auto reply = unicastExchange(ctx.network, req.record.address,
+    auto reply = unicastExchange(ctx.network, ctx.clock, req.record.address,
                                  buildStatus(nextSequence(), req.record, req.port, true));
     if (reply.transport != kReplied) return failureCode(reply);
     return !reply.truncated && reply.bytes.size() == kStatusLongReplySize ? KZV_OK : KZV_E_FAIL;

@@ -54,7 +54,7 @@ ExchangeOutcome writeCommand(Session &s, Command c, uint16_t argument) {
     auto transfer =
         UnicastTransfer::write(s.router, fileName(s.auth, c), writePayload(s.scramble, argument));
     ExchangeOutcome o;
-    int status = runTransfer(s.network, transfer);
+    int status = runTransfer(s.network, s.clock, transfer);
     if (status != kTransferDone) return o.result = transferFailure(status), o;
     const TransferResult &r = transfer.result();
     if (!r.isError) return o.result = kExchangeOk, o;
@@ -85,7 +85,7 @@ ExchangeOutcome writeCommand(Session &s, Command c, uint16_t argument) {
 ExchangeOutcome readStatus(Session &s) {
     auto transfer = UnicastTransfer::read(s.router, fileName(s.auth, Command::GetStatus));
     ExchangeOutcome o;
-    int status = runTransfer(s.network, transfer);
+    int status = runTransfer(s.network, s.clock, transfer);
     if (status != kTransferDone) return o.result = transferFailure(status), o;
     const TransferResult &r = transfer.result();
     if (r.isError) {
@@ -105,7 +105,7 @@ ExchangeOutcome readStatus(Session &s) {
 ExchangeOutcome searchRouter(Session &s) {
     auto transfer = UnicastTransfer::read(s.router, fileName(s.auth, Command::Search));
     ExchangeOutcome o;
-    int status = runTransfer(s.network, transfer);
+    int status = runTransfer(s.network, s.clock, transfer);
     if (status != kTransferDone) return o.result = transferFailure(status), o;
     const TransferResult &r = transfer.result();
     if (r.isError) {

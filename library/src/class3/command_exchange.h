@@ -27,6 +27,7 @@ enum ExchangeResult {
 // What an operation knows of its router while it runs.
 struct Session {
     Network &network;
+    Clock &clock;
     uint32_t router = 0;
     AuthContext auth;
     ScrambleContext scramble;

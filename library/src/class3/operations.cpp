@@ -28,7 +28,7 @@ AuthContext authOf(const RouterRecord &r) {
 }
 
 Session sessionOf(Context &ctx, const RouterRecord &r) {
-    return Session{ctx.network, r.address, authOf(r),
+    return Session{ctx.network, ctx.clock, r.address, authOf(r),
                    ScrambleContext{r.scramble_seed, r.key_id, r.model_code}};
 }
 
@@ -180,9 +180,10 @@ void fillFromSearch(RouterRecord &record, const SearchFile &f) {
 
 } // namespace
 
-int search(Context &ctx, Request &req) {
+int search(Context &ctx, Request &req, const DiscoveryBudget &budget) {
     BroadcastRead read(fileName(AuthContext{}, Command::Search));
-    if (runBroadcast(ctx.network, read) != kTransferDone) return KZV_E_FAIL;
+    if (runBroadcast(ctx.network, ctx.clock, read, budget.end()) != kTransferDone)
+        return KZV_E_FAIL;
     for (const TransferResult &r : read.completed()) {
         RouterRecord record;
         std::memset(&record, 0, sizeof record);

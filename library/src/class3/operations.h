@@ -1,6 +1,7 @@
 // Class 3 router operations, run on a worker thread over a request block.
 #pragma once
 
+#include "discovery_budget.h"
 #include "os/platform.h"
 #include "request.h"
 
@@ -9,8 +10,8 @@ namespace qs::class3 {
 using Context = OperationContext;
 
 // Appends accepted routers to the request's list. Returns 0, or -1 when the broadcast socket
-// failed.
-int search(Context &ctx, Request &req);
+// failed. The collection ends by the end of `budget`.
+int search(Context &ctx, Request &req, const DiscoveryBudget &budget);
 
 int readCondition(Context &ctx, Request &req);
 int changeSite(Context &ctx, Request &req);

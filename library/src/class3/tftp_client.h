@@ -1,13 +1,19 @@
-// Runs TFTP transfers over the OS layer's sockets, one second per wait.
+// Runs TFTP transfers over the OS layer's sockets.
 #pragma once
 
 #include "class3/tftp_transfer.h"
 #include "os/platform.h"
 
+#include <limits>
+
 namespace qs::class3 {
 
-// Both return the transfer's final status.
-int runTransfer(Network &net, UnicastTransfer &transfer);
-int runBroadcast(Network &net, BroadcastRead &read);
+constexpr int64_t kNoDeadline = std::numeric_limits<int64_t>::max();
+
+// Both return the transfer's final status. A wait ends a second after the transfer last moved
+// on (or after the last retransmission); datagrams that do not move it on, a stranger's
+// included, neither end a wait nor make it longer. The broadcast read also ends at `endMs`.
+int runTransfer(Network &net, Clock &clock, UnicastTransfer &transfer);
+int runBroadcast(Network &net, Clock &clock, BroadcastRead &read, int64_t endMs = kNoDeadline);
 
 } // namespace qs::class3

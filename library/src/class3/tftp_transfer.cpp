@@ -46,6 +46,7 @@ std::optional<Outgoing> UnicastTransfer::onDatagram(Endpoint from,
         result_.errorCode = p.number;
         result_.bytes.assign(p.body.begin(), p.body.end());
         status_ = kTransferDone;
+        ++progress_;
         return std::nullopt;
     }
     return reading_ ? onRead(from, p) : onWrite(from, p);
@@ -68,6 +69,7 @@ std::optional<Outgoing> UnicastTransfer::onRead(Endpoint from, const Packet &p) 
     }
     result_.sender = from.address;
     result_.bytes.insert(result_.bytes.end(), p.body.begin(), p.body.end());
+    ++progress_;
     acked_ = expected_;
     Outgoing ack = send(from, makeAck(expected_));
     if (p.body.size() < kBlockSize)
@@ -88,6 +90,7 @@ std::optional<Outgoing> UnicastTransfer::onWrite(Endpoint from, const Packet &p)
     if (p.opcode != kAck || p.number != expected_) return std::nullopt;
     peer_ = from;
     result_.sender = from.address;
+    ++progress_;
     if (expected_ != 0 && blockLength(expected_) < kBlockSize) {
         status_ = kTransferDone;
         return std::nullopt;
@@ -119,17 +122,20 @@ Outgoing BroadcastRead::start() {
 std::optional<Outgoing> BroadcastRead::onDatagram(Endpoint from,
                                                   std::span<const uint8_t> datagram) {
     if (status_ != kTransferRunning) return std::nullopt;
+    Packet p = parsePacket(datagram);
     Sender *s = nullptr;
     for (auto &known : senders_)
         if (known.result.sender == from.address) s = &known;
     if (!s) {
-        if (senders_.size() == kTftpMaxSenders) return std::nullopt;
+        // Only what can begin an answer gets a place: junk from many addresses must not take
+        // the places of the routers.
+        const bool begins = p.opcode == kError || (p.opcode == kData && p.number == 1);
+        if (!begins || senders_.size() == kTftpMaxSenders) return std::nullopt;
         senders_.push_back(Sender{});
         s = &senders_.back();
         s->result.sender = from.address;
     }
     if (s->abandoned) return std::nullopt;
-    Packet p = parsePacket(datagram);
     // A repeated block whose acknowledgement was lost is acknowledged again, also after the
     // sender's last block: the router is still waiting for that acknowledgement.
     if (p.opcode == kData && s->acked != 0 && p.number == s->acked)
@@ -140,6 +146,7 @@ std::optional<Outgoing> BroadcastRead::onDatagram(Endpoint from,
         s->result.errorCode = p.number;
         s->result.bytes.assign(p.body.begin(), p.body.end());
         s->complete = true;
+        ++progress_;
         return std::nullopt;
     }
     if (p.opcode != kData || p.number != s->expected) return std::nullopt;
@@ -148,6 +155,7 @@ std::optional<Outgoing> BroadcastRead::onDatagram(Endpoint from,
         return std::nullopt;
     }
     s->result.bytes.insert(s->result.bytes.end(), p.body.begin(), p.body.end());
+    ++progress_;
     s->acked = s->expected;
     Outgoing ack{from, makeAck(s->expected)};
     if (p.body.size() < kBlockSize)

@@ -59,6 +59,10 @@ class UnicastTransfer {
 
     int status() const { return status_; }
     const TransferResult &result() const { return result_; }
+    // Counts the packets that moved the transfer on: an expected block or acknowledgement. A
+    // wait for the router restarts only when this changes (or when we send again after a
+    // silent second); a repeated block, a stray packet or a stranger's datagram leaves it be.
+    uint32_t progress() const { return progress_; }
 
   private:
     UnicastTransfer(bool reading, uint32_t router, std::vector<uint8_t> request)
@@ -79,6 +83,7 @@ class UnicastTransfer {
     int retransmissions_ = 0;
     Outgoing last_;
     int status_ = kTransferRunning;
+    uint32_t progress_ = 0;
     TransferResult result_;
 };
 
@@ -92,6 +97,8 @@ class BroadcastRead {
     void onSilence() { status_ = kTransferDone; }
 
     int status() const { return status_; }
+    // Counts the packets that moved a sender's transfer on (as UnicastTransfer::progress()).
+    uint32_t progress() const { return progress_; }
     // Senders whose transfer completed, in order of first arrival.
     std::vector<TransferResult> completed() const;
 
@@ -106,6 +113,7 @@ class BroadcastRead {
     std::vector<uint8_t> request_;
     std::vector<Sender> senders_;
     int status_ = kTransferRunning;
+    uint32_t progress_ = 0;
 };
 
 } // namespace qs::class3

@@ -1,0 +1,97 @@
+#include "router_search.h"
+
+#include "record_format.h"
+#include "reporting.h"
+
+#include <chrono>
+#include <cstring>
+#include <iostream>
+
+namespace qscli {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string nameOf(const RouterRecord &r) {
+    return std::string(r.name, strnlen(r.name, sizeof r.name));
+}
+
+} // namespace
+
+bool RouterSearch::discover(int max) {
+    NotifyTarget t{inbox_.window(), kFindMessage};
+    int32_t rc = KZV_Find(&t, max);
+    if (rc != KZV_OK) return printFailure(json_, "find", rc), false;
+    // The library bounds its search; this only guards against a lost completion.
+    auto done = inbox_.wait(kFindMessage, 60s);
+    if (!done) return printFailure(json_, "find", KZV_E_NO_ANSWER), false;
+    // A socket failure of one router family is reported, but the other may still have found
+    // routers: fetch the list either way.
+    if (done->wparam != KZV_OK) printFailure(json_, "find", done->wparam, done->lparam);
+    records_.assign(static_cast<size_t>(max), RouterRecord{});
+    int32_t count = 0;
+    rc = KZV_GetInformation(records_.data(), &count);
+    if (rc != KZV_OK) return printFailure(json_, "find", rc), false;
+    records_.resize(static_cast<size_t>(count));
+    return true;
+}
+
+int32_t RouterSearch::unlock(RouterRecord &r, const Credentials &c) {
+    const RouterCredentials record = credentialsRecord(c);
+    return KZV_SetPassword(&r, &record);
+}
+
+int RouterSearch::unlockAll(const Credentials &c) {
+    int refused = 0;
+    for (auto &r : records_)
+        if (isLocked(r) && unlock(r, c) != KZV_OK) ++refused;
+    return refused;
+}
+
+RouterSearch::Found RouterSearch::lookup(const std::string &key,
+                                         const std::optional<Credentials> &c) {
+    uint32_t address = 0;
+    const bool numeric = parseAddress(key, address);
+    for (auto &r : records_) {
+        if (numeric ? r.address != address : isLocked(r) || key != nameOf(r)) continue;
+        if (isLocked(r) && c) {
+            const int32_t rc = unlock(r, *c);
+            if (rc != KZV_OK) {
+                printFailure(json_, "password", rc);
+                return {nullptr, kExitFailed};
+            }
+        }
+        return {&r, kExitOk};
+    }
+    // A locked router tells its name only to whom it takes the credentials from.
+    int refused = 0;
+    if (!numeric && c) {
+        for (auto &r : records_) {
+            if (!isLocked(r)) continue;
+            if (unlock(r, *c) != KZV_OK) {
+                ++refused;
+                continue;
+            }
+            if (key == nameOf(r)) return {&r, kExitOk};
+        }
+    }
+    int locked = 0;
+    for (const auto &r : records_)
+        locked += isLocked(r) ? 1 : 0;
+    if (json_) {
+        std::cout << "{\"ok\":false,\"error\":\"no such router\",\"router\":\""
+                  << jsonText(key.c_str(), key.size()) << "\",\"locked_routers\":" << locked
+                  << "}\n";
+    } else {
+        std::cerr << "no router " << key << " answered the search\n";
+        if (!numeric && locked > 0 && !c)
+            std::cerr << locked << " locked router(s) tell their names only when given "
+                      << "credentials (--user, --password...)\n";
+        else if (refused > 0)
+            std::cerr << refused << " locked router(s) refused the credentials\n";
+    }
+    return {nullptr, kExitNotFound};
+}
+
+} // namespace qscli

@@ -1,0 +1,52 @@
+// The routers one search found, and the one a command names: by address, or by name, which a
+// router that asks for credentials tells only once it has been given them.
+#pragma once
+
+#include "completion_inbox.h"
+#include "credentials.h"
+
+#include "quaystone/quaystone.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qscli {
+
+class RouterSearch {
+  public:
+    explicit RouterSearch(bool json) : json_(json) {}
+    ~RouterSearch() { KZV_Cleanup(); }
+    RouterSearch(const RouterSearch &) = delete;
+    RouterSearch &operator=(const RouterSearch &) = delete;
+
+    // One discovery of up to max routers; false after reporting a failure.
+    bool discover(int max);
+
+    // Gives the credentials to every locked router found; the ones that take them now show
+    // their names. Returns how many refused them.
+    int unlockAll(const Credentials &c);
+
+    struct Found {
+        RouterRecord *router = nullptr;
+        int status = 0; // the exit status when there is no router
+    };
+    // The router `key` names, given the credentials when it asks for them; reports why not.
+    Found lookup(const std::string &key, const std::optional<Credentials> &c);
+
+    std::vector<RouterRecord> &records() { return records_; }
+    CompletionInbox &inbox() { return inbox_; }
+
+  private:
+    // KZV_SetPassword on a locked record; the record then holds the router's information.
+    int32_t unlock(RouterRecord &r, const Credentials &c);
+
+    bool json_;
+    CompletionInbox inbox_;
+    std::vector<RouterRecord> records_;
+};
+
+// The search's completion message.
+constexpr uint32_t kFindMessage = 1034;
+
+} // namespace qscli
