@@ -32,6 +32,8 @@ export LC_ALL=ja_JP.UTF-8
 
 work=$(mktemp -d "${QS_LAB_DIR:-/tmp}/tarvo-win32.XXXXXX")
 mkdir -p "$shots"
+# Only this run's pictures: an old one could pass for a screen this run never showed.
+rm -f "$shots"/*.png
 stop_server() {
     wineserver -k >/dev/null 2>&1 || true
     wineserver -w >/dev/null 2>&1 || true
