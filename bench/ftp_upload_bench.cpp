@@ -89,6 +89,7 @@ struct NoSettings : CoreSettings {
     int CorvastineWatchTime() const override { return 0; }
     int WatchTime3() const override { return 0; }
     int Zisa() const override { return 0; }
+    int ClockMaxStep() const override { return 60; }
 };
 struct Folder : CoreServices {
     QString folder;

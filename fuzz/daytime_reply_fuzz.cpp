@@ -16,7 +16,10 @@ void check(bool ok) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     using namespace tarvo::daytime;
-    const auto t = ParseReply(std::string_view(reinterpret_cast<const char *>(data), size));
+    const std::string_view reply(reinterpret_cast<const char *>(data), size);
+    // Only a health field there can report trouble: nothing after the time is no trouble.
+    if (ReportsTrouble(reply)) check(size > 24);
+    const auto t = ParseReply(reply);
     if (!t) return 0;
     check(size >= 24 && data[0] == '\n');
     check(t->year >= 1930 && t->year <= 2029);

@@ -1,8 +1,10 @@
 #include "connection_log.h"
 
+#include "atomic_file.h"
 #include "cp932.h"
 
 #include <QFile>
+#include <unistd.h>
 
 namespace tarvo {
 
@@ -47,8 +49,14 @@ QString ConnectionLog::path() const {
 void ConnectionLog::WriteLog(int kind) {
     const QByteArray line =
         LogLine(kind, clock_.localNow(), services_.localHostName(), state_.Info.GlobalIpText);
-    QFile file(path());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return;
+    // The log names the public address and the PC: its owner's alone.
+    const int fd = settings::OpenPrivateForAppend(QFile::encodeName(path()).toStdString());
+    if (fd < 0) return;
+    QFile file;
+    if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return;
+    }
     const qint64 before = file.size();
     const bool written = file.write(line) == line.size() && file.flush();
     // Half a line would run into the next entry; a full disk leaves the file as it was.

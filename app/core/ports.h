@@ -230,6 +230,7 @@ class CoreSettings {
     // The clock correction.
     virtual int WatchTime3() const = 0;
     virtual int Zisa() const = 0;
+    virtual int ClockMaxStep() const = 0;
 };
 
 } // namespace tarvo

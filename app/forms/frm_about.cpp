@@ -51,6 +51,8 @@ FrmAbout::FrmAbout(AboutEnvironment &environment, const QString &title, const QS
     lblTitle->setFont(big);
     auto *lblVersion = new QLabel(versionText, this);
     lblVersion->setObjectName(QStringLiteral("lblVersion"));
+    for (QLabel *l : {lblTitle, lblVersion})
+        l->setTextFormat(Qt::PlainText);
 
     txtDescription_ = readOnlyText(this, "txtDescription", QStringLiteral("仕様説明"));
     // The labels line up in columns: half-width kana one column, the rest two.

@@ -1,5 +1,7 @@
 #include "frm_main.h"
 
+#include "outside_text.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -131,6 +133,9 @@ void FrmMain::buildControls() {
     bar->addWidget(statusText_, 1);
     for (QWidget *w : std::initializer_list<QWidget *>{label1, lblCount_, lblIp_, bar, statusText_})
         w->installEventFilter(this);
+    // The destination's name and the addresses come from the router.
+    for (QLabel *l : {label1, lblCount_, lblIp_, statusText_})
+        l->setTextFormat(Qt::PlainText);
 
     for (const char *name : {"Timer", "TimerStart", "TimerIcon", "TimerWatch", "TimerWatch2",
                              "TimerWatch3", "TimerWatch4", "TimerWatch5"}) {
@@ -265,11 +270,12 @@ void FrmMain::setWindowPos(bool topmost, const QRect &pixels) {
 }
 
 void FrmMain::setCaption(const QString &text) {
-    setWindowTitle(text);
+    caption_ = text;
+    setWindowTitle(TitleText(text));
 }
 
 QString FrmMain::caption() const {
-    return windowTitle();
+    return caption_;
 }
 
 void FrmMain::setEnabled(Command command, bool enabled) {

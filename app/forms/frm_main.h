@@ -75,6 +75,7 @@ class FrmMain : public QMainWindow, public MainWindowPort {
     QMenu *trayMenu_ = nullptr;
     QMenu *ipMenu_ = nullptr;
     QLabel *statusText_ = nullptr;
+    QString caption_; // as the core set it; the title bar shows it through TitleText
     QLabel *lblCount_ = nullptr;
     QLabel *lblIp_ = nullptr;
     QTimer *timerIcon_ = nullptr;

@@ -18,6 +18,7 @@ namespace {
 QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, const QColor &colour) {
     auto *l = new QLabel(text, parent);
     l->setObjectName(QString::fromLatin1(name));
+    l->setTextFormat(Qt::PlainText); // figures read from the router
     QPalette pal = l->palette();
     pal.setColor(QPalette::WindowText, colour);
     l->setPalette(pal);

@@ -9,14 +9,26 @@ namespace tarvo {
 inline constexpr char kInstalledMarker[] = "installed-copy.txt";
 
 // Where the program keeps the files it writes (InitData.ini, Tarvo.log, the IP page). A copy
-// that runs from a folder its user can write keeps them beside itself, as a portable program
-// does. An installed copy cannot write its folder, so they go to "Tarvo" in the user's
-// configuration folder ($XDG_CONFIG_HOME, by default ~/.config), made with mode 0700 when
-// missing. The install marks the program's folder (kInstalledMarker), so that root, who can
-// write it, does not fill a folder the package manager owns either. Decided once, at start-up:
-// the answer does not change while the program runs.
+// that runs from a folder its user can write, and that nobody else can put files into
+// (IsPrivateProgramFolder), keeps them beside itself, as a portable program does. An installed copy
+// cannot write its folder, so they go to "Tarvo" in the user's configuration folder
+// ($XDG_CONFIG_HOME, by default ~/.config), made with mode 0700 when missing. The install marks the
+// program's folder (kInstalledMarker), so that root, who can write it, does not fill a folder the
+// package manager owns either. Decided once, at start-up: the answer does not change while the
+// program runs.
 QString ChooseDataFolder(const QString &programFolder,
                          const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment());
+
+// Whether `folder` is the user's own and nobody else can have put or changed files in it, as
+// OpenSSH judges ~/.ssh: the folder is owned by this user and writable by neither group nor
+// others; every folder above it, up to $HOME or the root, is this user's or root's and writable
+// by nobody else (a sticky one such as /tmp excepted); InitData.ini and Tarvo.log, where present,
+// are this user's regular files, writable by nobody else, also when reached through a link.
+bool IsPrivateProgramFolder(const QString &folder, const QProcessEnvironment &env);
+
+// What ChooseDataFolder answers when no folder can be trusted: a path that never exists, so that
+// nothing is read and every save fails.
+inline constexpr char kNoDataFolder[] = "/nonexistent/Tarvo";
 
 // The user's configuration folder for the program, without making it; empty when neither
 // $XDG_CONFIG_HOME nor $HOME is an absolute path.

@@ -8,6 +8,8 @@ namespace {
 void fill(QMessageBox &box, const QString &text, const QString &title, MessageIcon icon) {
     box.setObjectName(QStringLiteral("MessageBox"));
     box.setWindowTitle(title);
+    // Messages can quote a server's answer, a file name or a router's text.
+    box.setTextFormat(Qt::PlainText);
     // The texts keep the Windows line ends they are defined with; Qt wants plain ones.
     box.setText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     box.setStandardButtons(QMessageBox::Ok);

@@ -1,6 +1,7 @@
 #include "system_tray.h"
 
 #include "core_state.h"
+#include "outside_text.h"
 #include "tray_pictures.h"
 #include "window_message_bridge.h"
 
@@ -8,6 +9,10 @@ namespace tarvo {
 
 namespace {
 constexpr std::int32_t kIconId = 1;
+}
+
+QString SystemTray::ToolTipOf(const QString &tip) {
+    return RichTextOf(tip);
 }
 
 SystemTray::SystemTray(const WindowMessageBridge &window, QObject *parent)
@@ -18,7 +23,7 @@ SystemTray::~SystemTray() = default;
 bool SystemTray::add(int picture, const QString &tip) {
     if (icon_ || !QSystemTrayIcon::isSystemTrayAvailable()) return false;
     icon_ = std::make_unique<QSystemTrayIcon>(TrayPicture(picture));
-    icon_->setToolTip(tip);
+    icon_->setToolTip(ToolTipOf(tip));
     connect(icon_.get(), &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
                 if (reason == QSystemTrayIcon::Trigger)

@@ -24,6 +24,10 @@ class SystemTray : public QObject, public TrayPort {
 
     QSystemTrayIcon *icon() const { return icon_.get(); }
 
+    // The icon's tooltip for `tip`: the tray shows tooltips as rich text, so the text is escaped
+    // to show as it is.
+    static QString ToolTipOf(const QString &tip);
+
   private:
     const WindowMessageBridge &window_;
     std::unique_ptr<QSystemTrayIcon> icon_;

@@ -1,6 +1,7 @@
 #include "menu_settings_effects.h"
 
 #include "frm_main.h"
+#include "outside_text.h"
 
 #include <QAction>
 #include <QTimer>
@@ -30,7 +31,8 @@ void MenuSettingsEffects::showStartMenu(const settings::StartMenuView &view) {
         QAction *a = window_.findChild<QAction *>(QStringLiteral("munProgram%1").arg(i + 1));
         const auto &caption = view.programs[static_cast<std::size_t>(i)];
         a->setVisible(caption.has_value());
-        if (caption) a->setText(QString::fromStdString(*caption));
+        // The programs' file names, from the settings file.
+        if (caption) a->setText(MenuText(QString::fromStdString(*caption)));
     }
     show(window_, "munGoStart", view.startAll);
     show(window_, "munGoEnd", view.endAll);

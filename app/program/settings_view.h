@@ -40,6 +40,7 @@ class SettingsView : public CoreSettings {
     int CorvastineWatchTime() const override { return s_.Watch.CorvastineWatchTime; }
     int WatchTime3() const override { return s_.Watch.WatchTime3; }
     int Zisa() const override { return s_.Watch.Zisa; }
+    int ClockMaxStep() const override { return s_.Watch.ClockMaxStep; }
 
   private:
     settings::Settings &s_;

@@ -3,7 +3,9 @@
 #include "daytime_reply.h"
 #include "time_servers.h"
 
+#include <algorithm>
 #include <string_view>
+#include <utility>
 
 namespace tarvo {
 
@@ -28,20 +30,28 @@ void ClockCorrection::FillServerList() {
         servers_.append(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
 }
 
+bool ClockCorrection::mayAsk(const QString &host) const {
+    const auto last = lastQueryMs_.find(host);
+    return last == lastQueryMs_.end() || p_.clock.nowMs() - last->second >= kSameServerPauseMs;
+}
+
+void ClockCorrection::ask(const QString &host) {
+    lastQueryMs_[host] = p_.clock.nowMs();
+    p_.connection.close();
+    p_.connection.connectToHost(host, daytime::kPort);
+    p_.timerWatch3.setPeriod(kTimeOutMs);
+    TimeQueryBusy = true;
+}
+
 bool ClockCorrection::CorrectClock(int index) {
     if (TimeQueryBusy) return false;
     // Only a hand-edited NTPIndex or an empty dialog list can point outside the list.
     if (index < 0 || index >= servers_.size()) return false;
     const QString host = servers_.at(index);
-    const std::int64_t now = p_.clock.nowMs();
-    const auto last = lastQueryMs_.find(host);
-    if (last != lastQueryMs_.end() && now - last->second < kSameServerPauseMs) return false;
-    lastQueryMs_[host] = now;
-
-    p_.connection.close();
-    p_.connection.connectToHost(host, daytime::kPort);
-    p_.timerWatch3.setPeriod(kTimeOutMs);
-    TimeQueryBusy = true;
+    if (!mayAsk(host)) return false;
+    first_.reset();
+    index_ = index;
+    ask(host);
     return true;
 }
 
@@ -57,30 +67,74 @@ void ClockCorrection::DataArrival(const QByteArray &received) {
     endQuery();
     if (TimeTestMode) {
         if (showTestReply) showTestReply(QString::fromLatin1(received));
+    } else if (const std::optional<FirstReply> first = std::exchange(first_, std::nullopt)) {
+        confirmFrom(received, *first);
     } else {
-        correctFrom(received);
+        correctFrom(received, index_);
     }
     TimeTestMode = false;
 }
 
-void ClockCorrection::correctFrom(const QByteArray &reply) {
-    const auto utc = daytime::ParseReply(std::string_view(reply.constData(), reply.size()));
-    if (!utc) return;
-    const QDateTime server =
-        naive(QDate(utc->year, utc->month, utc->day), QTime(utc->hour, utc->minute, utc->second))
-            .addSecs(static_cast<qint64>(p_.settings.Zisa()) * 3600);
+std::optional<QDateTime> ClockCorrection::serverTime(const QByteArray &reply) const {
+    const std::string_view text(reply.constData(), static_cast<std::size_t>(reply.size()));
+    const auto utc = daytime::ParseReply(text);
+    if (!utc || daytime::ReportsTrouble(text)) return std::nullopt;
+    return naive(QDate(utc->year, utc->month, utc->day), QTime(utc->hour, utc->minute, utc->second))
+        .addSecs(static_cast<qint64>(p_.settings.Zisa()) * 3600);
+}
+
+QDateTime ClockCorrection::pcTime() const {
     const QDateTime local = p_.wallClock.localNow();
     const QTime t = local.time();
-    const QDateTime pc = naive(local.date(), QTime(t.hour(), t.minute(), t.second()));
-    const std::int64_t d = MinuteBoundaries(server, pc);
+    return naive(local.date(), QTime(t.hour(), t.minute(), t.second()));
+}
+
+void ClockCorrection::correctFrom(const QByteArray &reply, int index) {
+    const std::optional<QDateTime> server = serverTime(reply);
+    if (!server) return;
+    const std::int64_t d = MinuteBoundaries(*server, pcTime());
     const int threshold = p_.settings.WatchTime3();
     if (-threshold < d && d < threshold) return;
+    const std::int64_t maxStep = std::max(0, p_.settings.ClockMaxStep());
+    if (d > maxStep || d < -maxStep) {
+        askSecondServer(FirstReply{*server, p_.clock.nowMs(), index});
+        return;
+    }
     // A refusal (no privilege) is not reported: the next cycle tries again.
-    p_.systemClock.setLocal(server.date(), server.time(), {});
+    p_.systemClock.setLocal(server->date(), server->time(), {});
+}
+
+// The next entries of the list after the first server's, by name: the same name twice would be
+// no second opinion.
+bool ClockCorrection::askSecondServer(const FirstReply &first) {
+    const QString &firstHost = servers_.at(first.index);
+    for (int step = 1; step < servers_.size(); ++step) {
+        const QString &host = servers_.at((first.index + step) % servers_.size());
+        if (host == firstHost || !mayAsk(host)) continue;
+        first_ = first;
+        ask(host);
+        return true;
+    }
+    return false;
+}
+
+void ClockCorrection::confirmFrom(const QByteArray &reply, const FirstReply &first) {
+    const std::optional<QDateTime> second = serverTime(reply);
+    if (!second) return;
+    const qint64 expected =
+        first.server.toSecsSinceEpoch() + (p_.clock.nowMs() - first.atMs) / 1000;
+    const qint64 apart = second->toSecsSinceEpoch() - expected;
+    if (apart > kAgreementSeconds || apart < -kAgreementSeconds) return;
+    const std::int64_t d = MinuteBoundaries(*second, pcTime());
+    const int threshold = p_.settings.WatchTime3();
+    if (-threshold < d && d < threshold) return;
+    // The fresher of the two readings.
+    p_.systemClock.setLocal(second->date(), second->time(), {});
 }
 
 void ClockCorrection::TimerWatch3Tick() {
     endQuery();
+    first_.reset(); // a second server that stays silent confirms nothing
     // A test that got no answer must not swallow the reply of the next scheduled correction.
     TimeTestMode = false;
 }

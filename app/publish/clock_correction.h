@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 
 namespace tarvo {
 
@@ -15,7 +16,10 @@ namespace tarvo {
 // 10:00:59 and 10:01:00 are one minute apart.
 std::int64_t MinuteBoundaries(const QDateTime &server, const QDateTime &pc);
 
-// Sets the PC's clock from a DAYTIME time server, one query at a time.
+// Sets the PC's clock from a DAYTIME time server, one query at a time. The reply comes over plain
+// TCP, so anyone on the way could forge it: a server that reports trouble is not believed, and a
+// step of more than ClockMaxStep minutes is made only when a second server of the list, asked
+// straight after, tells a time within kAgreementSeconds of the first.
 class ClockCorrection {
   public:
     struct Ports {
@@ -30,6 +34,9 @@ class ClockCorrection {
     static constexpr int kTimeOutMs = 60000;
     // NIST asks its users not to query one server more often than this.
     static constexpr std::int64_t kSameServerPauseMs = 4000;
+    // How far the second server's time may lie from the first's, carried forward by the time
+    // between the two replies.
+    static constexpr std::int64_t kAgreementSeconds = 10;
 
     explicit ClockCorrection(Ports ports) : p_(ports) {}
 
@@ -40,6 +47,8 @@ class ClockCorrection {
     // Starts one query to entry `index` of the list and returns at once; false when it was
     // skipped (a query waiting, no such entry, the same server asked less than 4 s ago).
     bool CorrectClock(int index);
+    // While true, TimeQueryBusy is too: the query waits for the second server's reply.
+    bool AwaitingSecondServer() const { return first_.has_value(); }
     // Everything received so far on the query's connection.
     void DataArrival(const QByteArray &received);
     void TimerWatch3Tick();
@@ -55,12 +64,27 @@ class ClockCorrection {
     bool TimeTestMode = false;
 
   private:
+    // The first reply of a far step, waiting for the second server's word.
+    struct FirstReply {
+        QDateTime server; // local, as read plus Zisa
+        std::int64_t atMs;
+        int index;
+    };
+
+    bool mayAsk(const QString &host) const;
+    void ask(const QString &host);
     void endQuery();
-    void correctFrom(const QByteArray &reply);
+    std::optional<QDateTime> serverTime(const QByteArray &reply) const;
+    QDateTime pcTime() const;
+    void correctFrom(const QByteArray &reply, int index);
+    void confirmFrom(const QByteArray &reply, const FirstReply &first);
+    bool askSecondServer(const FirstReply &first);
 
     Ports p_;
     QStringList servers_;
     std::map<QString, std::int64_t> lastQueryMs_;
+    int index_ = 0;
+    std::optional<FirstReply> first_;
 };
 
 } // namespace tarvo

@@ -1,5 +1,6 @@
 #include "daytime_reply.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace tarvo::daytime {
@@ -52,6 +53,22 @@ std::optional<UtcTime> ParseReply(std::string_view reply) {
     if (t.hour < 0 || t.hour > 23 || t.minute < 0 || t.minute > 59 || t.second < 0 || t.second > 59)
         return {};
     return t;
+}
+
+bool ReportsTrouble(std::string_view reply) {
+    if (reply.size() <= 24) return false;
+    std::string_view rest = reply.substr(24);
+    rest = rest.substr(0, rest.find_first_of("\r\n"));
+    std::string_view field;
+    for (int n = 0; n < 3; ++n) {
+        const std::size_t start = rest.find_first_not_of(' ');
+        if (start == std::string_view::npos) return false;
+        rest.remove_prefix(start);
+        const std::size_t end = std::min(rest.find(' '), rest.size());
+        field = rest.substr(0, end);
+        rest.remove_prefix(end);
+    }
+    return field != "0";
 }
 
 } // namespace tarvo::daytime

@@ -26,4 +26,9 @@ int FullYear(int twoDigitYear);
 // second's 60 included): a reply that cannot be read must never reach the clock.
 std::optional<UtcTime> ParseReply(std::string_view reply);
 
+// Whether the server says its own time may be wrong: the health field (the third after the time,
+// after the days to summer time's change and the leap second warning) is there and is not "0".
+// A server in trouble sends 1 (off by up to 5 s), 2 (more) or 4 (failed).
+bool ReportsTrouble(std::string_view reply);
+
 } // namespace tarvo::daytime

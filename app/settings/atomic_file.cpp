@@ -27,10 +27,14 @@ bool writeAll(int fd, std::string_view data) {
 }
 
 // The file a replace must land on: the target of a link, so that a linked settings file stays
-// linked rather than being turned into a file of its own.
+// linked rather than being turned into a file of its own. A link in a folder that others can
+// write may be theirs, and is never followed: the save fails instead.
 std::string resolveTarget(const std::filesystem::path &file) {
     struct stat st {};
     if (::lstat(file.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return file.string();
+    if (FolderOthersCanWrite(file.parent_path().empty() ? std::filesystem::path(".")
+                                                        : file.parent_path()))
+        return file.string();
     char resolved[PATH_MAX];
     if (::realpath(file.c_str(), resolved) != nullptr) return resolved;
     // A dangling link: the file it names is created.
@@ -52,6 +56,32 @@ void syncFolder(const std::string &folder) {
 
 } // namespace
 
+bool FolderOthersCanWrite(const std::filesystem::path &folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) return true;
+    const bool othersOwn = st.st_uid != ::geteuid() && st.st_uid != 0;
+    return othersOwn || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+int OpenPrivateForAppend(const std::filesystem::path &file) {
+    std::filesystem::path folder = file.parent_path();
+    if (folder.empty()) folder = ".";
+    // Non-blocking only for the open: a FIFO put in the log's place must not stall the program.
+    int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    if (FolderOthersCanWrite(folder)) flags |= O_NOFOLLOW;
+    const int fd = ::open(file.c_str(), flags, 0600);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    // A log written before it was made private loses its group's and others' access now.
+    if (st.st_uid == ::geteuid() && (st.st_mode & 077) != 0) (void)::fchmod(fd, st.st_mode & 0700);
+    return fd;
+}
+
 ScopedWriteCall::ScopedWriteCall(WriteCall call) : previous_(g_write) {
     g_write = call;
 }
@@ -65,14 +95,18 @@ bool replaceFileAtomically(const std::filesystem::path &file, std::string_view b
     std::string folder = std::filesystem::path(target).parent_path().string();
     if (folder.empty()) folder = ".";
 
-    mode_t mode = 0600;
+    // The file holds the FTP password: only its owner reads it, whatever mode it had before.
+    const mode_t mode = 0600;
     struct stat old {};
-    const bool exists = ::stat(target.c_str(), &old) == 0;
+    const bool exists = ::lstat(target.c_str(), &old) == 0;
     if (exists) {
         // A settings file the user made read-only stays as it is, as it did when it was
         // written in place.
-        if (!S_ISREG(old.st_mode) || ::access(target.c_str(), W_OK) != 0) return false;
-        mode = old.st_mode & 07777;
+        if (S_ISLNK(old.st_mode)) {
+            return false; // left unresolved: it lies in a folder others can write
+        } else if (!S_ISREG(old.st_mode) || ::access(target.c_str(), W_OK) != 0) {
+            return false;
+        }
     } else if (errno != ENOENT) {
         return false;
     }

@@ -51,7 +51,9 @@ class KeyLoader {
         field = trimSpaces(stored ? cp932::toUtf8(*stored) : std::string(fallback));
     }
 
-    void sparseInt16(std::string_view key, std::int16_t &field) { number(key, field, {}); }
+    void sparseInt16(std::string_view key, std::int16_t &field, std::int16_t fallback) {
+        number(key, field, fallback);
+    }
 
     void password(std::string_view key, std::string &field) {
         if (failed_) return;
@@ -94,10 +96,10 @@ class KeySaver {
     void int32(std::string_view key, std::int32_t &field, std::int32_t) {
         write(key, std::to_string(field));
     }
-    // A key kept out of the file while it is 0, so that the file of a user who never turns it
-    // on stays as it was.
-    void sparseInt16(std::string_view key, std::int16_t &field) {
-        if (field != 0)
+    // A key kept out of the file while it is at its default, so that the file of a user who
+    // never changes it stays as it was.
+    void sparseInt16(std::string_view key, std::int16_t &field, std::int16_t fallback) {
+        if (field != fallback)
             write(key, std::to_string(field));
         else if (!edit_.remove(section_, key))
             failed_ = true;

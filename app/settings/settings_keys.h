@@ -81,6 +81,9 @@ struct WatchKeys {
     std::int16_t AboutWatchTime = 0;
     std::int16_t CorvastineWatch = 0;
     std::int16_t CorvastineWatchTime = 0;
+    // A clock step of more than this many minutes needs a second time server's word for it.
+    // Stored only when not 60, so that the file of a user who never sets it stays as it was.
+    std::int16_t ClockMaxStep = 60;
 };
 
 struct PopMunKeys {
@@ -115,8 +118,9 @@ struct OtherKeys {
 };
 
 // A visitor has int16(name, field, default), int32(name, field, default),
-// text(name, field, default), password(name, field) and sparseInt16(name, field): a key of
-// later versions that is stored only while it is not 0, and reads as 0 when missing.
+// text(name, field, default), password(name, field) and sparseInt16(name, field, default): a key
+// of later versions that is stored only while it is not its default, and reads as the default
+// when missing.
 
 template <class Visitor> void visitKeys(StandardKeys &k, Visitor &v) {
     v.text("Count", k.Count, "1");
@@ -176,7 +180,7 @@ void visitKeys(ConnectionStartKeys &k, Visitor &v, std::string_view programFolde
     v.text("FTPBackColor", k.FTPBackColor, "&H00000000");
     v.int16("FTPGotoIpPage", k.FTPGotoIpPage, 0);
     v.int16("FTPAutoGoto", k.FTPAutoGoto, 0);
-    v.sparseInt16("FTPTLS", k.FTPTLS);
+    v.sparseInt16("FTPTLS", k.FTPTLS, 0);
 }
 
 template <class Visitor> void visitKeys(WatchKeys &k, Visitor &v) {
@@ -194,6 +198,7 @@ template <class Visitor> void visitKeys(WatchKeys &k, Visitor &v) {
     v.int16("AboutWatchTime", k.AboutWatchTime, 30);
     v.int16("CorvastineWatch", k.CorvastineWatch, 0);
     v.int16("CorvastineWatchTime", k.CorvastineWatchTime, 30);
+    v.sparseInt16("ClockMaxStep", k.ClockMaxStep, 60);
 }
 
 template <class Visitor> void visitKeys(PopMunKeys &k, Visitor &v) {

@@ -67,11 +67,15 @@ class ClockCorrectionLabTest : public ::testing::Test {
         connection.dataArrived = [this](const QByteArray &data) { clock->DataArrival(data); };
         clock->FillServerList();
     }
-    void TearDown() override { QFile::remove(replyFile()); }
+    void TearDown() override {
+        QFile::remove(replyFile());
+        QFile::remove(replyFile() + QStringLiteral(".once"));
+    }
 
     static QString replyFile() { return qEnvironmentVariable("QS_LAB_DAYTIME_REPLY"); }
-    static void serverAnswers(const QByteArray &reply) {
-        QFile file(replyFile());
+    // `once` answers only the next connection.
+    static void serverAnswers(const QByteArray &reply, bool once = false) {
+        QFile file(replyFile() + (once ? QStringLiteral(".once") : QString()));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(reply);
     }
@@ -178,6 +182,32 @@ TEST_F(ClockCorrectionLabTest, TheTestModeShowsTheRawReplyAndLeavesTheClockAlone
     EXPECT_EQ(shown.toLatin1(), reply);
     EXPECT_TRUE(bus.calls().isEmpty());
     EXPECT_FALSE(clock->TimeTestMode);
+}
+
+// A far step is made on the word of two servers, never of one: the second connection gets
+// another answer.
+TEST_F(ClockCorrectionLabTest, AFarStepThatASecondServerDoesNotConfirmIsNotMade) {
+    settings.watchTime3 = 0;
+    settings.zisa = 9;
+    const struct {
+        const char *second;
+        std::optional<QDateTime> set;
+    } cases[] = {
+        {"03:05:00", std::nullopt},
+        {"03:00:05", at(2020, 12, 6, 12, 0, 5)},
+    };
+    int index = 9;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.second);
+        serverAnswers(nist("20-12-06", "03:00:00"), true);
+        serverAnswers(nist("20-12-06", c.second));
+        bus.clearCalls();
+        ASSERT_TRUE(startQuery(at(2020, 12, 6, 20, 0), index));
+        ASSERT_TRUE(waitForAnswer());
+        EXPECT_FALSE(QFile::exists(replyFile() + QStringLiteral(".once"))) << "both were asked";
+        EXPECT_EQ(bus.calls(), c.set ? QStringList{setTimeCall(*c.set)} : QStringList{});
+        index += 2;
+    }
 }
 
 TEST_F(ClockCorrectionLabTest, TheServersOwnNistReplyOfTheTimeNowIsRead) {

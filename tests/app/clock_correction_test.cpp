@@ -51,15 +51,24 @@ QDateTime at(int y, int mo, int d, int h, int mi, int s = 0) {
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC);
 }
 
+QStringList servers() {
+    QStringList names;
+    for (std::string_view name : kTimeServers)
+        names.append(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
+    return names;
+}
+
 class ClockCorrectionTest : public ::testing::Test {
   protected:
     void SetUp() override { clock.FillServerList(); }
-    // One whole query to entry `index` whose answer is `reply`, with the PC at `pc`.
+    // One whole query to entry `index` whose answer is `reply`, with the PC at `pc`; a second
+    // server asked to confirm a far step gives the same answer.
     bool query(const QByteArray &reply, const QDateTime &pc, int index = 0) {
         time.now += ClockCorrection::kSameServerPauseMs;
         wall.set(pc);
         if (!clock.CorrectClock(index)) return false;
         clock.DataArrival(reply);
+        if (clock.TimeQueryBusy) clock.DataArrival(reply);
         return true;
     }
 
@@ -93,6 +102,25 @@ TEST(DaytimeReplyTest, ReadsOnlyTheNistLayoutWithARealDateAndTime) {
                             "\n59189 16-12-31 23:59:60 00", "\n59189 20-12-06 2 :30:00 00",
                             "\n59189 -1-12-06 23:30:00 00", "\n59189 20-12-06T23:30:00 00"})
         EXPECT_FALSE(ParseReply(bad)) << bad;
+}
+
+TEST(DaytimeReplyTest, OnlyAHealthFieldThatIsThereAndNotZeroReportsTrouble) {
+    const struct {
+        const char *reply;
+        bool trouble;
+    } cases[] = {
+        {"\n59189 20-12-06 03:00:00 00 0 0 612.3 UTC(NIST) * \n", false},
+        {"\n59189 20-12-06 03:00:00 00 0 1 612.3 UTC(NIST) * \n", true},
+        {"\n59189 20-12-06 03:00:00 00 0 2 612.3 UTC(NIST) * \n", true},
+        {"\n59189 20-12-06 03:00:00 00 0 4 612.3 UTC(NIST) * \n", true},
+        {"\n59189 20-12-06 03:00:00 50 1 0  50.0 UTC(NIST) * \n", false},
+        {"\n59189 20-12-06 03:00:00  00  0  x", true}, // there, but no "0"
+        {"\n59189 20-12-06 03:00:00", false},          // no fields after the time
+        {"\n59189 20-12-06 03:00:00 00 0\n1 2 3", false},
+        {"\n59189 20-12-06 03:00:00 00 0 ", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(daytime::ReportsTrouble(c.reply), c.trouble) << c.reply;
 }
 
 TEST(DaytimeReplyTest, TwoDigitYearsBelow30AreThisCentury) {
@@ -145,6 +173,7 @@ TEST_F(ClockCorrectionTest, SetsTheClockOnlyFromWatchTime3MinutesOff) {
 }
 
 TEST_F(ClockCorrectionTest, QueriesTheListEntryOnPort13AndEndsTheQueryOnTheReply) {
+    wall.set(at(2020, 12, 6, 12, 0)); // near the reply: no second server is asked
     ASSERT_TRUE(clock.CorrectClock(16));
     EXPECT_EQ(connection.hosts, std::vector<QString>{QStringLiteral("utcnist.colorado.edu")});
     EXPECT_EQ(connection.ports, std::vector<unsigned short>{13});
@@ -213,6 +242,7 @@ TEST_F(ClockCorrectionTest, OneQueryAtATimeButTheTestButtonOverrides) {
 }
 
 TEST_F(ClockCorrectionTest, TheSameServerIsNeverAskedTwiceWithinFourSeconds) {
+    wall.set(at(2020, 12, 6, 12, 0)); // near the reply: no second server is asked
     ASSERT_TRUE(clock.CorrectClock(3));
     clock.DataArrival(nist("20-12-06", "03:00:00"));
     time.now += 3999;
@@ -244,6 +274,117 @@ TEST_F(ClockCorrectionTest, SilenceEndsTheQueryAfterSixtySecondsWithoutAMessage)
     // The next cycle queries again and its answer corrects the clock.
     ASSERT_TRUE(query(nist("20-12-06", "03:00:00"), at(2020, 12, 6, 13, 0), 5));
     EXPECT_EQ(system.set.size(), 1u);
+}
+
+// A reply with the health field `health`.
+QByteArray withHealth(const char *time, char health) {
+    return QByteArray("\n59189 20-12-06 ") + time + " 00 0 " + health + " 612.3 UTC(NIST) * \n";
+}
+
+TEST_F(ClockCorrectionTest, AServerThatReportsTroubleIsNotBelieved) {
+    settings.watchTime3 = 0;
+    for (char health : {'1', '2', '4'}) {
+        ASSERT_TRUE(query(withHealth("03:00:00", health), at(2020, 12, 6, 12, 1)));
+        EXPECT_FALSE(clock.TimeQueryBusy);
+    }
+    EXPECT_TRUE(system.set.empty());
+    ASSERT_TRUE(query(withHealth("03:00:00", '0'), at(2020, 12, 6, 12, 1)));
+    EXPECT_EQ(system.set, std::vector<QDateTime>{at(2020, 12, 6, 12, 0)});
+}
+
+// Zisa 9, WatchTime3 10, ClockMaxStep 60: the reply says 03:00:00 UTC, 12:00:00 local.
+TEST_F(ClockCorrectionTest, AStepUpToClockMaxStepNeedsOneServer) {
+    for (const auto &[pc, maxStep] :
+         {std::pair{at(2020, 12, 6, 13, 0), 60}, {at(2020, 12, 6, 10, 0), 120}}) {
+        settings.clockMaxStep = maxStep;
+        const std::size_t asked = connection.hosts.size();
+        time.now += ClockCorrection::kSameServerPauseMs;
+        wall.set(pc);
+        ASSERT_TRUE(clock.CorrectClock(2));
+        clock.DataArrival(nist("20-12-06", "03:00:00"));
+        EXPECT_FALSE(clock.TimeQueryBusy);
+        EXPECT_EQ(connection.hosts.size(), asked + 1);
+    }
+    EXPECT_EQ(system.set, (std::vector<QDateTime>{at(2020, 12, 6, 12, 0), at(2020, 12, 6, 12, 0)}));
+}
+
+TEST_F(ClockCorrectionTest, AFarStepIsMadeOnlyWhenASecondServerAgreesWithinTenSeconds) {
+    const QDateTime pc = at(2020, 12, 6, 13, 1); // 61 minutes ahead of the first reply
+    const struct {
+        const char *why;
+        std::int64_t elapsedMs;           // between the two replies
+        std::optional<QByteArray> second; // nothing: the second server stays silent
+        std::optional<QDateTime> set;
+    } cases[] = {
+        {"same time", 0, nist("20-12-06", "03:00:00"), at(2020, 12, 6, 12, 0)},
+        {"3 s later, 10 s off", 3000, nist("20-12-06", "03:00:13"), at(2020, 12, 6, 12, 0, 13)},
+        {"3 s later, 10 s behind", 3000, nist("20-12-06", "02:59:53"), at(2020, 12, 6, 11, 59, 53)},
+        {"3 s later, 11 s off", 3000, nist("20-12-06", "03:00:14"), std::nullopt},
+        {"no time passed, 11 s behind", 0, nist("20-12-06", "02:59:49"), std::nullopt},
+        {"another day", 0, nist("20-12-07", "03:00:00"), std::nullopt},
+        {"in trouble", 0, withHealth("03:00:00", '2'), std::nullopt},
+        {"unreadable", 0, QByteArray("\n59189 20-12"), std::nullopt},
+        {"silent", 0, std::nullopt, std::nullopt},
+    };
+    int index = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        system.set.clear();
+        time.now += ClockCorrection::kSameServerPauseMs;
+        wall.set(pc);
+        const std::size_t asked = connection.hosts.size();
+        ASSERT_TRUE(clock.CorrectClock(index));
+        clock.DataArrival(nist("20-12-06", "03:00:00"));
+        EXPECT_TRUE(system.set.empty()) << "not on one server's word";
+        ASSERT_EQ(connection.hosts.size(), asked + 2) << "a second server asked at once";
+        EXPECT_EQ(connection.hosts[asked + 1], servers()[(index + 1) % 17]);
+        EXPECT_TRUE(clock.TimeQueryBusy);
+        EXPECT_TRUE(clock.AwaitingSecondServer());
+        EXPECT_EQ(timer.period, 60000);
+        time.now += c.elapsedMs;
+        if (c.second) {
+            clock.DataArrival(*c.second);
+        } else {
+            time.now += 60000;
+            clock.TimerWatch3Tick();
+        }
+        EXPECT_FALSE(clock.TimeQueryBusy);
+        EXPECT_FALSE(clock.AwaitingSecondServer());
+        EXPECT_EQ(system.set, c.set ? std::vector<QDateTime>{*c.set} : std::vector<QDateTime>{});
+        index = (index + 2) % 17;
+    }
+}
+
+TEST_F(ClockCorrectionTest, TheSecondServerIsAnotherNameNotAskedWithinFourSeconds) {
+    const QDateTime pc = at(2020, 12, 6, 20, 0);
+    ASSERT_TRUE(clock.CorrectClock(0)); // time-b-g (1) is now the one asked last
+    clock.DataArrival("x");
+    time.now += 1000;
+    ASSERT_TRUE(clock.CorrectClock(1));
+    clock.DataArrival("x");
+    time.now += 1000;
+    wall.set(pc);
+    ASSERT_TRUE(clock.CorrectClock(16));
+    clock.DataArrival(nist("20-12-06", "03:00:00"));
+    // After 16 the list starts again at 0 and 1, both asked less than 4 s ago.
+    EXPECT_EQ(connection.hosts.back(), QStringLiteral("time-c-g.nist.gov"));
+    clock.DataArrival(nist("20-12-06", "03:00:00"));
+    EXPECT_EQ(system.set, std::vector<QDateTime>{at(2020, 12, 6, 12, 0)});
+}
+
+TEST_F(ClockCorrectionTest, TheTestButtonShowsAFarOrTroubledReplyRawAndAsksNobodyElse) {
+    QString shown;
+    clock.showTestReply = [&](const QString &text) { shown = text; };
+    wall.set(at(2020, 12, 6, 20, 0));
+    for (const QByteArray &reply : {nist("20-12-06", "03:00:00"), withHealth("03:00:00", '4')}) {
+        time.now += ClockCorrection::kSameServerPauseMs;
+        ASSERT_TRUE(clock.StartTest(3));
+        clock.DataArrival(reply);
+        EXPECT_EQ(shown, QString::fromLatin1(reply));
+        EXPECT_FALSE(clock.TimeQueryBusy);
+    }
+    EXPECT_EQ(connection.hosts.size(), 2u);
+    EXPECT_TRUE(system.set.empty());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <QFileDevice>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tarvo::testing {
@@ -134,6 +135,43 @@ TEST_F(ConnectionLogTest, AnUnwritableLogLosesTheEntryAndTheSequenceGoesOn) {
     QFile::setPermissions(dir.path(),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_FALSE(QFileInfo(path()).isFile());
+}
+
+mode_t modeOf(const QString &path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    return st.st_mode & 07777;
+}
+
+TEST_F(ConnectionLogTest, TheLogIsItsOwnersAloneNewOrOld) {
+    log.WriteLog(0);
+    EXPECT_EQ(modeOf(path()), 0600u);
+    ASSERT_EQ(::chmod(QFile::encodeName(path()).constData(), 0644), 0);
+    log.WriteLog(1);
+    EXPECT_EQ(modeOf(path()), 0600u) << "a log of an older version is tightened";
+    EXPECT_EQ(readAll(path()).count('\n'), 2);
+}
+
+// In a folder others can write, Tarvo.log may be their link into a file of the user's: it is not
+// followed. Nor does a FIFO in its place stall the program.
+TEST_F(ConnectionLogTest, ALinkOrAFifoPlantedInAFolderOthersCanWriteIsLeftAlone) {
+    QTemporaryDir elsewhere;
+    const QString victim = elsewhere.path() + QStringLiteral("/victim");
+    {
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("the user's own");
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 01777), 0);
+    ASSERT_TRUE(QFile::link(victim, path()));
+    log.WriteLog(0);
+    EXPECT_EQ(readAll(victim), QByteArray("the user's own"));
+
+    ASSERT_TRUE(QFile::remove(path()));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path()).constData(), 0666), 0);
+    log.WriteLog(0); // returns at once: nobody reads the FIFO
+    EXPECT_FALSE(QFileInfo(path()).isFile());
+    ::chmod(QFile::encodeName(dir.path()).constData(), 0700);
 }
 
 TEST_F(ConnectionLogTest, AFullDiskLeavesNoHalfLine) {

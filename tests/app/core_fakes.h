@@ -444,6 +444,7 @@ class FakeSettings : public CoreSettings {
     int corvastineWatchTime = 30;
     int watchTime3 = 10;
     int zisa = 9;
+    int clockMaxStep = 60;
 
     void loadAll() override { ++loads; }
     QString IP() const override { return ip; }
@@ -477,6 +478,7 @@ class FakeSettings : public CoreSettings {
     int CorvastineWatchTime() const override { return corvastineWatchTime; }
     int WatchTime3() const override { return watchTime3; }
     int Zisa() const override { return zisa; }
+    int ClockMaxStep() const override { return clockMaxStep; }
 };
 
 class FakeServices : public CoreServices {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -136,10 +137,91 @@ TEST_F(DataFolderTest, AnExistingConfigFolderKeepsTheModeItsUserGaveIt) {
     EXPECT_EQ(modeOf(config), 0750u);
 }
 
+// A folder someone else could have put InitData.ini into is never read from: its registered
+// programs would run as this user and its FTP host would collect the password.
+TEST_F(DataFolderTest, AProgramFolderOthersCouldWriteIsNeitherReadNorWritten) {
+    constexpr uid_t kOther = 65534;
+    const QByteArray folder = QFile::encodeName(program);
+    const QString elsewhere = home.path() + QStringLiteral("/elsewhere");
+    const struct {
+        const char *name;
+        bool needsRoot;
+        std::function<void()> arrange;
+    } cases[] = {
+        {"owned by another user", true,
+         [&] { ASSERT_EQ(::chown(folder.constData(), kOther, kOther), 0); }},
+        {"writable by its group", false, [&] { ASSERT_EQ(::chmod(folder.constData(), 0775), 0); }},
+        {"writable by all, sticky", false,
+         [&] { ASSERT_EQ(::chmod(folder.constData(), 01777), 0); }},
+        {"a folder above writable by its group", false,
+         [&] { ASSERT_EQ(::chmod(QFile::encodeName(home.path() + "/opt").constData(), 0775), 0); }},
+        {"the settings a link to another user's file", true,
+         [&] {
+             ASSERT_TRUE(QDir().mkpath(elsewhere));
+             ASSERT_TRUE(QFile::rename(program + "/InitData.ini", elsewhere + "/InitData.ini"));
+             ASSERT_EQ(::chown(QFile::encodeName(elsewhere + "/InitData.ini").constData(), kOther,
+                               kOther),
+                       0);
+             ASSERT_TRUE(QFile::link(elsewhere + "/InitData.ini", program + "/InitData.ini"));
+         }},
+        {"the settings another user's file", true,
+         [&] {
+             ASSERT_EQ(
+                 ::chown(QFile::encodeName(program + "/InitData.ini").constData(), kOther, kOther),
+                 0);
+         }},
+        {"the log writable by others", false,
+         [&] {
+             QFile log(program + QStringLiteral("/Tarvo.log"));
+             ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+             ASSERT_EQ(::fchmod(log.handle(), 0666), 0);
+         }},
+    };
+    const QString config = home.path() + QStringLiteral("/.config/Tarvo");
+    const QByteArray planted = "[Standard]\r\nIP=6.6.6.6\r\n";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::geteuid() != 0) continue;
+        // A fresh program folder with someone's settings in it, and no configuration yet.
+        ASSERT_TRUE(QDir(home.path() + QStringLiteral("/opt")).removeRecursively());
+        ASSERT_TRUE(QDir(home.path() + QStringLiteral("/.config")).removeRecursively());
+        ASSERT_TRUE(QDir(elsewhere).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(program));
+        ::chmod(QFile::encodeName(home.path() + "/opt").constData(), 0755);
+        ::chmod(folder.constData(), 0755);
+        {
+            QFile file(program + QStringLiteral("/InitData.ini"));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(planted);
+            ::fchmod(file.handle(), 0600);
+        }
+        ASSERT_TRUE(IsPrivateProgramFolder(program, env)) << "only the case makes it unsafe";
+        c.arrange();
+        EXPECT_FALSE(IsPrivateProgramFolder(program, env));
+        EXPECT_EQ(run(program, env, "10.0.0.7"), std::make_pair(config, std::string("0.0.0.0")));
+        EXPECT_EQ(modeOf(config + QStringLiteral("/InitData.ini")), 0600u);
+        QFile original(QFileInfo(program + QStringLiteral("/InitData.ini")).canonicalFilePath());
+        ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+        EXPECT_EQ(original.readAll(), planted) << "left as it was";
+    }
+}
+
+// Above a folder of the user's, a sticky folder (as /tmp is) cannot have the folder swapped.
+TEST_F(DataFolderTest, AStickyFolderAboveDoesNotMakeTheProgramFolderUnsafe) {
+    ASSERT_EQ(::chmod(QFile::encodeName(home.path() + "/opt").constData(), 01777), 0);
+    EXPECT_TRUE(IsPrivateProgramFolder(program, env));
+    EXPECT_EQ(ChooseDataFolder(program, env), program);
+}
+
 TEST_F(DataFolderTest, WithoutAHomeTheProgramFolderIsAllThereIs) {
     makeProgramFolderReadOnly();
     if (IsSkipped()) return;
     EXPECT_EQ(ChooseDataFolder(program, QProcessEnvironment()), program);
+}
+
+TEST_F(DataFolderTest, WithoutAHomeAFolderOthersCanWriteIsNotEvenRead) {
+    ASSERT_EQ(::chmod(QFile::encodeName(program).constData(), 0777), 0);
+    EXPECT_EQ(ChooseDataFolder(program, QProcessEnvironment()), QString::fromLatin1(kNoDataFolder));
 }
 
 } // namespace

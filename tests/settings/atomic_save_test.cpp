@@ -51,7 +51,7 @@ class AtomicSave : public ::testing::Test {
 
 TEST_F(AtomicSave, AGroupSaveIsOneReplaceThatKeepsEveryOtherByte) {
     writeBytes(file(), kOldFile);
-    ::chmod(file().c_str(), 0640);
+    ::chmod(file().c_str(), 0644);
     ASSERT_EQ(settings_.LoadOther(), 0);
     settings_.Other.Hyouzi = 0;
     ASSERT_EQ(settings_.SaveOther(), 0);
@@ -67,8 +67,29 @@ TEST_F(AtomicSave, AGroupSaveIsOneReplaceThatKeepsEveryOtherByte) {
                                  "MonitorType2=0\r\nMonitorType3=0\r\n");
     struct stat st {};
     ASSERT_EQ(::stat(file().c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << "the password is nobody else's to read";
     EXPECT_EQ(entriesOf(folder_.path()), std::vector<std::string>{"InitData.ini"});
+}
+
+// A link in a folder that others can write may be theirs: it leads the save into a file of
+// their choosing. It is never followed, and the file it names keeps its bytes.
+TEST_F(AtomicSave, ALinkInAFolderOthersCanWriteIsNotFollowed) {
+    TempFolder target("atomic_target");
+    const std::filesystem::path victim = target.path() / "victim";
+    for (mode_t folderMode : {0777u, 01777u, 0775u, 0755u}) {
+        SCOPED_TRACE(folderMode);
+        writeBytes(victim, kOldFile);
+        std::filesystem::remove(file());
+        std::filesystem::create_symlink(victim, file());
+        ASSERT_EQ(::chmod(folder_.path().c_str(), folderMode), 0);
+        const bool othersCanWrite = (folderMode & 022) != 0;
+        EXPECT_EQ(tarvo::settings::FolderOthersCanWrite(folder_.path()), othersCanWrite);
+        settings_.Other.Hyouzi = 5;
+        EXPECT_EQ(settings_.SaveOther(), othersCanWrite ? -1 : 0);
+        EXPECT_TRUE(std::filesystem::is_symlink(file()));
+        EXPECT_EQ(readBytes(victim) == kOldFile, othersCanWrite) << "followed only when private";
+        ::chmod(folder_.path().c_str(), 0755);
+    }
 }
 
 // Every point of the write, from the first byte to the last but one: the save fails with -1 and

@@ -38,8 +38,9 @@ TEST_F(ProfileFile, FirstWriteCreatesAnOwnerOnlyFileWhateverTheUmask) {
     EXPECT_EQ(readBytes(file_), "[ConnectionStart]\r\nFTPPassword=126366\r\n");
 }
 
-// A write replaces the file by a new one (a new inode), which must look like the old to its user.
-TEST_F(ProfileFile, ExistingFileKeepsItsModeAndOwner) {
+// A write replaces the file by a new one (a new inode), which must look like the old to its user,
+// except that nobody but its owner may read it any more.
+TEST_F(ProfileFile, ExistingFileKeepsItsOwnerAndIsTightenedToTheOwnerAlone) {
     writeBytes(file_, "[a]\r\nx=1\r\n");
     ::chmod(file_.c_str(), 0640);
     if (::geteuid() == 0) {
@@ -48,7 +49,7 @@ TEST_F(ProfileFile, ExistingFileKeepsItsModeAndOwner) {
     struct stat before {};
     ASSERT_EQ(::stat(file_.c_str(), &before), 0);
     ASSERT_TRUE(writeProfileString(file_, "a", "x", "2"));
-    EXPECT_EQ(modeOf(file_), 0640u);
+    EXPECT_EQ(modeOf(file_), 0600u);
     struct stat after {};
     ASSERT_EQ(::stat(file_.c_str(), &after), 0);
     EXPECT_EQ(after.st_uid, before.st_uid);

@@ -314,4 +314,26 @@ TEST_F(SettingsStore, TextWithoutShiftJisFormIsNotWrittenAndTheRestIs) {
     EXPECT_EQ(settings_.Standard.AutoStart, 0);
 }
 
+// ClockMaxStep, a key of this version: 60 when missing, and in the file only while it is not 60,
+// so that the section of a user who never changes it stays as an older version wrote it.
+TEST_F(SettingsStore, ClockMaxStepIsStoredOnlyWhenNotSixty) {
+    ASSERT_EQ(loadAll(), 0);
+    EXPECT_EQ(settings_.Watch.ClockMaxStep, 60);
+    ASSERT_EQ(settings_.SaveWatch(), 0);
+    EXPECT_EQ(readBytes(file()).find("ClockMaxStep"), std::string::npos);
+    const std::string withoutKey = readBytes(file());
+
+    settings_.Watch.ClockMaxStep = 5;
+    ASSERT_EQ(settings_.SaveWatch(), 0);
+    EXPECT_NE(readBytes(file()).find("CorvastineWatchTime=30\r\nClockMaxStep=5\r\n"),
+              std::string::npos);
+    settings_.Watch.ClockMaxStep = 60;
+    ASSERT_EQ(settings_.LoadWatch(), 0);
+    EXPECT_EQ(settings_.Watch.ClockMaxStep, 5);
+
+    settings_.Watch.ClockMaxStep = 60;
+    ASSERT_EQ(settings_.SaveWatch(), 0);
+    EXPECT_EQ(readBytes(file()), withoutKey);
+}
+
 } // namespace

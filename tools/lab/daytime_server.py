@@ -3,7 +3,9 @@
 
     daytime_server.py --address ADDR [--port 13] --reply-file PATH
 
-Each connection is answered from PATH as it is at that moment:
+Each connection is answered from PATH.once when that file is there (and it is removed, so that
+the next connection, as a second server's would be, gets another answer), else from PATH as it
+is at that moment:
   - no such file: the present UTC time, "\\nJJJJJ YY-MM-DD HH:MM:SS TT L H msADV UTC(NIST) *\\n";
   - an empty file: nothing; the connection is held open until the client drops it;
   - any other file: its bytes, unchanged.
@@ -21,13 +23,29 @@ def nist_reply(now):
     return "\n%05d %s 00 0 0  50.0 UTC(NIST) * \n" % (mjd, now.strftime("%y-%m-%d %H:%M:%S"))
 
 
-def serve(conn, peer, reply_file):
-    with conn:
+ONCE_LOCK = threading.Lock()
+
+
+def take_once(reply_file):
+    with ONCE_LOCK:
         try:
-            with open(reply_file, "rb") as f:
+            with open(reply_file + ".once", "rb") as f:
                 reply = f.read()
         except FileNotFoundError:
-            reply = nist_reply(datetime.datetime.now(datetime.timezone.utc)).encode("ascii")
+            return None
+        os.remove(reply_file + ".once")
+        return reply
+
+
+def serve(conn, peer, reply_file):
+    with conn:
+        reply = take_once(reply_file)
+        if reply is None:
+            try:
+                with open(reply_file, "rb") as f:
+                    reply = f.read()
+            except FileNotFoundError:
+                reply = nist_reply(datetime.datetime.now(datetime.timezone.utc)).encode("ascii")
         if reply:
             conn.sendall(reply)
             print("%s:%d answered %d bytes" % (peer[0], peer[1], len(reply)), flush=True)

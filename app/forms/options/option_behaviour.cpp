@@ -1,6 +1,7 @@
 // How the controls react while the dialog is open: the enabling rules, the key filters, the
 // corrections on leaving a field, the pickers and the fill-in buttons.
 #include "frm_option.h"
+#include "outside_text.h"
 #include "up_down.h"
 
 #include <QButtonGroup>
@@ -193,7 +194,7 @@ void FrmOption::pickProgram(int i) {
     auto *path = control<QLineEdit>(Indexed("txtStartData", i));
     if (const auto chosen = p_.pickers.pickProgram(this, p_.host.programFolder())) {
         path->setText(*chosen);
-        path->setToolTip(QFileInfo(*chosen).fileName());
+        path->setToolTip(ToolTipText(QFileInfo(*chosen).fileName()));
     }
     // Leaving the box afterwards runs the entry check on what was chosen.
     path->setFocus(Qt::OtherFocusReason);

@@ -18,8 +18,11 @@ template <class T> T *named(T *widget, const QString &name) {
     return widget;
 }
 
+// Plain text: some show the router's address and mask, or other text from outside.
 inline QLabel *makeLabel(QWidget *parent, const QString &name, const QString &text) {
-    return named(new QLabel(text, parent), name);
+    QLabel *label = named(new QLabel(text, parent), name);
+    label->setTextFormat(Qt::PlainText);
+    return label;
 }
 
 inline QCheckBox *makeCheck(QWidget *parent, const QString &name, const QString &text) {

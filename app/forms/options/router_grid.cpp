@@ -1,6 +1,7 @@
 // The router list on the first page, the address of the chosen router and its dial entries.
 #include "connection_texts.h"
 #include "frm_option.h"
+#include "outside_text.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -96,7 +97,8 @@ void FrmOption::RefreshDialEntries() {
         p_.library.GetConditionEx(p_.core.RouterTable[static_cast<std::size_t>(*at)], ex, port);
         for (int n = 0; n < 3; ++n) {
             auto *o = control<QRadioButton>(Indexed("optDialList", n));
-            o->setText(RouterText(ex.site_names[n], static_cast<int>(sizeof ex.site_names[n])));
+            o->setText(
+                MenuText(RouterText(ex.site_names[n], static_cast<int>(sizeof ex.site_names[n]))));
             o->setEnabled(ex.site_registered[n] != 0);
         }
         const int s = ex.selected_site;
@@ -119,7 +121,8 @@ void FrmOption::openingDialRefresh() {
         p_.library.GetConditionEx(p_.core.RouterTable[static_cast<std::size_t>(*at)], ex, port);
         for (int n = 0; n < 4; ++n) {
             auto *o = control<QRadioButton>(Indexed("optDialList", n));
-            o->setText(RouterText(ex.site_names[n], static_cast<int>(sizeof ex.site_names[n])));
+            o->setText(
+                MenuText(RouterText(ex.site_names[n], static_cast<int>(sizeof ex.site_names[n]))));
             o->setEnabled(ex.site_registered[n] != 0);
         }
         if (ex.site_registered[3] != 0) {

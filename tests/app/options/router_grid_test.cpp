@@ -1,5 +1,7 @@
 // The router list and the dial entries that come from the chosen router.
+#include "markup_probe.h"
 #include "option_fixture.h"
+#include "outside_text.h"
 
 #include <QGroupBox>
 #include <QHeaderView>
@@ -94,6 +96,24 @@ TEST_F(RouterList, AClickStoresTheAddressAtOnceAndReadsThatRoutersEntries) {
     choosePort(1);
     EXPECT_EQ(library.exCalls.back().port, 1);
     EXPECT_EQ(store.Standard.IP, "192.168.0.2");
+}
+
+// Names from the router show as the characters they hold: no markup, no shortcut marks.
+TEST_F(RouterList, TheRoutersNamesShowAsTheyAre) {
+    tarvo::testing::MarkupProbe probe;
+    const std::string name = tarvo::testing::MarkupProbe::text().toStdString();
+    loadAll();
+    addRouter(Router(0xC0A80001, 0xFFFFFF00, name.c_str(), 0x22040));
+    library.entries[0xC0A80001] = DialEntries({name.c_str(), "R&D"}, {1, 1, 0, 0}, 0);
+    open();
+    click(0);
+    EXPECT_EQ(grid()->item(0, 1)->text(), QString::fromStdString(name));
+    EXPECT_EQ(caption(0), QStringLiteral("<b>A</b>&&amp;B&&<img src=p.png>"));
+    EXPECT_EQ(caption(1), QStringLiteral("R&&D"));
+    for (int n = 0; n < 4; ++n)
+        EXPECT_EQ(w<QLabel>(Indexed("lblIP", n))->textFormat(), Qt::PlainText);
+    dialog().show();
+    EXPECT_EQ(probe.opensAfterPainting(dialog()), 0);
 }
 
 TEST_F(RouterList, CaptionFormsWithoutARouter) {
