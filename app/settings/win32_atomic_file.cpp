@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <string>
+#include <sys/stat.h>
 #include <windows.h>
 
 namespace tarvo::settings {
@@ -67,6 +68,20 @@ bool replaceFileAtomically(const std::filesystem::path &file, std::string_view b
         return false;
     }
     return true;
+}
+
+int OpenPrivateForAppend(const std::filesystem::path &file) {
+    // Binary: the log's lines end in CR LF already. A file's access on Windows is its folder's
+    // ACL, inherited when it is made; the program's folder is the user's own.
+    const int fd = _wopen(file.c_str(), _O_WRONLY | _O_APPEND | _O_CREAT | _O_BINARY | _O_NOINHERIT,
+                          _S_IREAD | _S_IWRITE);
+    if (fd < 0) return -1;
+    const DWORD attributes = GetFileAttributesW(file.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        _close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 } // namespace tarvo::settings

@@ -22,6 +22,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <io.h>
 #include <thread>
 #include <vector>
 #include <windows.h>
@@ -342,6 +343,21 @@ TEST(Win32Settings, AReadOnlySettingsFileIsNotReplaced) {
     EXPECT_EQ(settings::readProfileString(file, "Standard", "IP", "", 80), "1");
     SetFileAttributesW(reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(path).utf16()),
                        FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST(Win32Settings, TheLogIsAppendedInBinaryAndAFolderIsNoLog) {
+    QTemporaryDir folder;
+    const std::filesystem::path log = (folder.path() + QStringLiteral("/Tarvo.log")).toStdWString();
+    for (int i = 0; i < 2; ++i) {
+        const int fd = settings::OpenPrivateForAppend(log);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(_write(fd, "x\r\n", 3), 3);
+        _close(fd);
+    }
+    QFile f(QString::fromStdWString(log.wstring()));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("x\r\nx\r\n")); // no CR added before the LF
+    EXPECT_EQ(settings::OpenPrivateForAppend(folder.path().toStdWString()), -1);
 }
 
 // --- About ------------------------------------------------------------------------------------
