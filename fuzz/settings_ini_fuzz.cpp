@@ -22,9 +22,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     static const std::string_view sections[] = {"Standard", "watch", "", "\x81]", "Other"};
     static const std::string_view keys[] = {"Count", "watchtime", "IP", "\x83\x41", "LOG"};
-    for (std::string_view section : sections)
-        for (std::string_view key : keys)
-            if (auto value = ini::findValue(file, section, key)) (void)leadingNumber(*value);
+    // A load parses once and looks up many keys: the answers must be findValue's.
+    const ini::ParsedFile parsed(file);
+    for (std::string_view section : sections) {
+        for (std::string_view key : keys) {
+            auto value = ini::findValue(file, section, key);
+            check(parsed.value(section, key) == value);
+            if (value) (void)leadingNumber(*value);
+        }
+    }
 
     // Every later save writes through setValue: the value must come back, and the head of the
     // file must not move.

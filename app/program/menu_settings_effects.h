@@ -24,6 +24,9 @@ class MenuSettingsEffects : public settings::SettingsEffects {
     void recreateTrafficHistory(int lastIndex) override {
         if (trafficHistory) trafficHistory(lastIndex);
     }
+    void settingsFileRefused(const std::string &path, settings::FileRefusal why) override {
+        if (fileRefused) fileRefused(path, why);
+    }
 
     // The schedule's minute counters and the clock correction's server list.
     std::function<void(settings::WatchTimer)> watchArmed;
@@ -31,6 +34,8 @@ class MenuSettingsEffects : public settings::SettingsEffects {
     // The traffic monitor's remembered position and its history's point count.
     std::function<void(const settings::MonitorGeometry &)> monitorGeometry;
     std::function<void(int)> trafficHistory;
+    // The settings file is left alone and the program runs on defaults.
+    std::function<void(const std::string &, settings::FileRefusal)> fileRefused;
 
   private:
     FrmMain &window_;

@@ -28,6 +28,7 @@
 #include "route_lan_address.h"
 #include "schedule.h"
 #include "settings.h"
+#include "settings_refusal_text.h"
 #include "settings_view.h"
 #include "system_tray.h"
 #include "system_wall_clock.h"
@@ -142,6 +143,9 @@ TarvoProgram::TarvoProgram(Options options) {
         p.monitor.setPosition(g);
     };
     p.effects.trafficHistory = [&p](int lastIndex) { p.monitor.recreateHistory(lastIndex); };
+    p.effects.fileRefused = [&p](const std::string &path, settings::FileRefusal why) {
+        p.messages.show(SettingsRefusalText(path, why), kWarningTitle, MessageIcon::Warning);
+    };
     for (Command c : {Command::TrayMonitor, Command::TrayAbout, Command::MnuAbout})
         p.window.setCommandAvailable(c, true);
     QObject::connect(&p.window, &FrmMain::commandTriggered, &p.window, [&p](Command c) {

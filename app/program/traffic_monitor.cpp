@@ -59,8 +59,8 @@ void TrafficMonitor::setPosition(const settings::MonitorGeometry &g) {
 }
 
 std::optional<settings::MonitorGeometry> TrafficMonitor::currentGeometry() const {
-    if (!form_ || !form_->isVisible()) return std::nullopt;
-    const TwipRect r = form_->position();
+    // Closed, it keeps where it was last (or where the settings put it), which is where it opens.
+    const TwipRect r = form_ && form_->isVisible() ? form_->position() : position_;
     return settings::MonitorGeometry{r.left, r.top, r.width, r.height};
 }
 

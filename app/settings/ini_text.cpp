@@ -63,11 +63,13 @@ struct Line {
 
 struct Section {
     std::string_view name;
-    std::vector<std::size_t> lines; // indices of the header and every line up to the next header
+    // Indices of the header and of every line up to the next header that is not blank. Blank
+    // lines are never looked at, and a file of nothing but line ends must not cost a record each.
+    std::vector<std::size_t> lines;
 };
 
 struct Layout {
-    std::vector<Line> lines;
+    std::vector<Line> lines;       // the lines that are not blank
     std::vector<Section> sections; // sections[0]: the lines before the first header, unnamed
 };
 
@@ -111,10 +113,11 @@ Layout parse(std::string_view file) {
             if (file[contentEnd] == '\r' && end < file.size() && file[end] == '\n') ++end;
         }
         Line line = parseLine(file, pos, contentEnd, end);
+        pos = end;
+        if (line.kind == Line::Blank) continue;
         if (line.kind == Line::Section) layout.sections.push_back(Section{line.name, {}});
         layout.sections.back().lines.push_back(layout.lines.size());
         layout.lines.push_back(line);
-        pos = end;
     }
     return layout;
 }
@@ -147,14 +150,34 @@ bool hasLineBreakOrNul(std::string_view s) {
 
 } // namespace
 
-std::optional<std::string_view> findValue(std::string_view file, std::string_view section,
-                                          std::string_view key) {
-    Layout layout = parse(file);
+namespace {
+std::optional<std::string_view> lookUp(const Layout &layout, std::string_view section,
+                                       std::string_view key) {
     const Section *s = findSection(layout, section);
     if (s == nullptr) return std::nullopt;
     const Line *entry = findEntry(layout, *s, key);
     if (entry == nullptr || !entry->value) return std::nullopt;
     return unquote(*entry->value);
+}
+} // namespace
+
+std::optional<std::string_view> findValue(std::string_view file, std::string_view section,
+                                          std::string_view key) {
+    return lookUp(parse(file), section, key);
+}
+
+struct ParsedFile::Layout {
+    ini::Layout parsed;
+};
+
+ParsedFile::ParsedFile(std::string_view file)
+    : layout_(std::make_unique<Layout>(Layout{parse(file)})) {}
+
+ParsedFile::~ParsedFile() = default;
+
+std::optional<std::string_view> ParsedFile::value(std::string_view section,
+                                                  std::string_view key) const {
+    return lookUp(layout_->parsed, section, key);
 }
 
 bool isWritable(std::string_view section, std::string_view key, std::string_view value) {
@@ -187,9 +210,7 @@ std::string setValue(std::string_view file, std::string_view section, std::strin
     }
     // After the last line of the section that is not blank, so that blank lines separating it
     // from the next section stay where they are.
-    const Line *last = &layout.lines[s->lines.front()];
-    for (std::size_t index : s->lines)
-        if (layout.lines[index].kind != Line::Blank) last = &layout.lines[index];
+    const Line *last = &layout.lines[s->lines.back()];
     std::string insert;
     if (last->end == last->contentEnd) insert += kLineEnd; // the file ended without a line end
     insert.append(key).append("=").append(value).append(kLineEnd);

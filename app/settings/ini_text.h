@@ -2,6 +2,7 @@
 // Windows profile functions. Pure functions over the file's bytes.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,22 @@ namespace tarvo::settings::ini {
 // key of a name win.
 std::optional<std::string_view> findValue(std::string_view file, std::string_view section,
                                           std::string_view key);
+
+// A file parsed once for many lookups, each answered as findValue answers it. Holds views into
+// `file`, which must outlive it.
+class ParsedFile {
+  public:
+    explicit ParsedFile(std::string_view file);
+    ~ParsedFile();
+    ParsedFile(const ParsedFile &) = delete;
+    ParsedFile &operator=(const ParsedFile &) = delete;
+
+    std::optional<std::string_view> value(std::string_view section, std::string_view key) const;
+
+  private:
+    struct Layout;
+    std::unique_ptr<Layout> layout_;
+};
 
 // Whether a section name, key name and value can be written without changing the file's
 // structure: no line ends or NULs anywhere, no ']' in a section name, no '=' in a key name, no

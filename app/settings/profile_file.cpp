@@ -4,6 +4,7 @@
 #include "cp932.h"
 #include "ini_text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <limits>
@@ -30,29 +31,51 @@ class Fd {
     int fd_;
 };
 
-bool readAll(int fd, std::string &out) {
+// At most `limit` + 1 bytes, so that a file that grew past the limit since it was looked at is
+// seen to be too large without being read whole.
+bool readAll(int fd, std::size_t limit, std::string &out) {
     out.clear();
     char buffer[8192];
-    for (;;) {
-        ssize_t n = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(out.size()));
+    while (out.size() <= limit) {
+        const std::size_t want = std::min(sizeof buffer, limit + 1 - out.size());
+        ssize_t n = ::read(fd, buffer, want);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
         if (n == 0) return true;
         out.append(buffer, static_cast<std::size_t>(n));
     }
+    return true;
 }
 
 // Nothing when the file does not exist; an empty text when it exists but cannot be read is not
 // an option, so unreadable files count as missing, as they do for the Windows functions.
 std::optional<std::string> readFile(const std::filesystem::path &path) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) return std::nullopt;
-    std::string bytes;
-    if (!readAll(fd.get(), bytes)) return std::nullopt;
-    return bytes;
+    return readProfileFile(path).bytes;
 }
 
 } // namespace
+
+ProfileFileContents readProfileFile(const std::filesystem::path &file) {
+    // Opened without waiting: a FIFO at the path would otherwise hold the program until someone
+    // writes to it. What the path is, is judged on the opened file, not on a name that may change.
+    Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!fd) {
+        // A socket cannot be opened at all; it is refused as the other kinds are.
+        struct stat st {};
+        if (::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            return {std::nullopt, FileRefusal::NotRegularFile};
+        return {};
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return {};
+    if (!S_ISREG(st.st_mode)) return {std::nullopt, FileRefusal::NotRegularFile};
+    if (static_cast<std::uintmax_t>(st.st_size) > kMaxProfileFileBytes)
+        return {std::nullopt, FileRefusal::TooLarge};
+    std::string bytes;
+    if (!readAll(fd.get(), kMaxProfileFileBytes, bytes)) return {};
+    if (bytes.size() > kMaxProfileFileBytes) return {std::nullopt, FileRefusal::TooLarge};
+    return {std::move(bytes), std::nullopt};
+}
 
 std::int64_t leadingNumber(std::string_view text) {
     std::size_t pos = 0;
@@ -91,9 +114,12 @@ std::string readProfileString(const std::filesystem::path &file, std::string_vie
 }
 
 ProfileEdit::ProfileEdit(std::filesystem::path file) : file_(std::move(file)) {
-    if (std::optional<std::string> bytes = readFile(file_)) {
+    ProfileFileContents contents = readProfileFile(file_);
+    if (contents.bytes) {
         readable_ = true;
-        before_ = std::move(*bytes);
+        before_ = std::move(*contents.bytes);
+    } else if (contents.refused) {
+        refused_ = contents.refused;
     } else {
         // Only a file that is not there at all (or a link to one that is not) starts empty; one
         // that cannot be read must not be replaced by what little the changes would make of it.

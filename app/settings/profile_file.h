@@ -12,8 +12,26 @@
 
 namespace tarvo::settings {
 
+// A settings file larger than this is not a settings file the program wrote: it is neither read
+// nor replaced, so that a stray or planted file can neither stall the program nor be lost.
+inline constexpr std::uintmax_t kMaxProfileFileBytes = 1024 * 1024;
+
+// Why a file at the settings path is left alone.
+enum class FileRefusal {
+    NotRegularFile, // a folder, a FIFO, a device, a socket
+    TooLarge,       // over kMaxProfileFileBytes
+};
+
+// The whole file, read once without ever blocking. `bytes` is nothing when the file is missing,
+// cannot be read, or is refused; `refused` says why it was refused.
+struct ProfileFileContents {
+    std::optional<std::string> bytes;
+    std::optional<FileRefusal> refused;
+};
+ProfileFileContents readProfileFile(const std::filesystem::path &file);
+
 // The stored value of a key up to its first NUL, or nothing when the file, section or key is
-// missing. Not cut to any buffer size.
+// missing or the file is refused. Not cut to any buffer size.
 std::optional<std::string> readProfileValue(const std::filesystem::path &file,
                                             std::string_view section, std::string_view key);
 
@@ -32,10 +50,13 @@ std::string readProfileString(const std::filesystem::path &file, std::string_vie
 // Changes to one file, kept in memory and then made in one atomic replace (atomic_file.h), so
 // that the file on disk is always either the old one or the new one. Every byte the changes do
 // not touch stays as it was. A missing file is created with mode 0600; an existing one keeps its
-// mode and owner.
+// mode and owner. A refused file (readProfileFile) is never replaced.
 class ProfileEdit {
   public:
     explicit ProfileEdit(std::filesystem::path file);
+
+    // Why the file will not be replaced, when it was refused.
+    std::optional<FileRefusal> refused() const { return refused_; }
 
     // Creates or replaces one key. False, with nothing changed, when the names or the value
     // would break the file's structure (see ini::isWritable).
@@ -49,6 +70,7 @@ class ProfileEdit {
   private:
     std::filesystem::path file_;
     bool readable_ = false;
+    std::optional<FileRefusal> refused_;
     std::string before_;
     std::string after_;
 };

@@ -1,6 +1,7 @@
 #include "settings.h"
 
 #include "cp932.h"
+#include "ini_text.h"
 #include "menu_rules.h"
 #include "password_codec.h"
 #include "password_text.h"
@@ -8,6 +9,7 @@
 #include "settings_path.h"
 
 #include <limits>
+#include <memory>
 
 namespace tarvo::settings {
 
@@ -30,11 +32,19 @@ std::string protectQuotes(std::string bytes) {
     return bytes;
 }
 
-// Reads the keys of one section in order and stops for good at the first one it cannot take.
+// Reads the keys of one section from one reading of the file, parsed once. A value it cannot
+// take (a number out of its field's range, a stored password that does not decode) gives that
+// key its default and the rest are read all the same: a save writes back every key of the
+// section, and must not empty the keys after a bad one.
 class KeyLoader {
   public:
-    KeyLoader(std::string path, std::string_view section)
-        : path_(std::move(path)), section_(section) {}
+    KeyLoader(std::optional<std::string> bytes, std::string_view section)
+        : bytes_(std::move(bytes)),
+          parsed_(bytes_ ? std::make_unique<ini::ParsedFile>(*bytes_) : nullptr),
+          section_(section) {}
+    // The parse holds views into the bytes, which must stay where they are.
+    KeyLoader(const KeyLoader &) = delete;
+    KeyLoader &operator=(const KeyLoader &) = delete;
 
     void int16(std::string_view key, std::int16_t &field, std::int16_t fallback) {
         number(key, field, fallback);
@@ -46,8 +56,7 @@ class KeyLoader {
     // Whole values, not the 79 bytes a Windows buffer of 80 would take: a cut path or password
     // would be written back cut by the next save, and the rest would be lost for good.
     void text(std::string_view key, std::string &field, std::string_view fallback) {
-        if (failed_) return;
-        std::optional<std::string> stored = readProfileValue(path_, section_, key);
+        std::optional<std::string_view> stored = value(key);
         field = trimSpaces(stored ? cp932::toUtf8(*stored) : std::string(fallback));
     }
 
@@ -56,11 +65,10 @@ class KeyLoader {
     }
 
     void password(std::string_view key, std::string &field) {
-        if (failed_) return;
-        std::optional<std::string> plain =
-            DecodePassword(readProfileValue(path_, section_, key).value_or(""));
+        std::optional<std::string> plain = DecodePassword(std::string(value(key).value_or("")));
         if (!plain) {
             failed_ = true;
+            field.clear();
             return;
         }
         field = passwordText(*plain);
@@ -69,17 +77,27 @@ class KeyLoader {
     bool failed() const { return failed_; }
 
   private:
-    template <class Int> void number(std::string_view key, Int &field, Int fallback) {
-        if (failed_) return;
-        std::int64_t value = readProfileInt(path_, section_, key, fallback);
-        if (value < std::numeric_limits<Int>::min() || value > std::numeric_limits<Int>::max()) {
-            failed_ = true;
-            return;
-        }
-        field = static_cast<Int>(value);
+    // The value up to its first NUL, where a caller's buffer would end.
+    std::optional<std::string_view> value(std::string_view key) const {
+        if (!parsed_) return std::nullopt;
+        std::optional<std::string_view> v = parsed_->value(section_, key);
+        if (v) v = v->substr(0, v->find('\0'));
+        return v;
     }
 
-    std::string path_;
+    template <class Int> void number(std::string_view key, Int &field, Int fallback) {
+        std::optional<std::string_view> stored = value(key);
+        const std::int64_t v = stored ? leadingNumber(*stored) : fallback;
+        if (v < std::numeric_limits<Int>::min() || v > std::numeric_limits<Int>::max()) {
+            failed_ = true;
+            field = fallback;
+            return;
+        }
+        field = static_cast<Int>(v);
+    }
+
+    std::optional<std::string> bytes_;
+    std::unique_ptr<ini::ParsedFile> parsed_;
     std::string_view section_;
     bool failed_ = false;
 };
@@ -176,6 +194,7 @@ bool Settings::writeVer(ProfileEdit &edit) {
 template <class Keys, class... Extra>
 std::int16_t Settings::saveGroup(std::string_view section, Keys &keys, Extra &&...extra) {
     ProfileEdit edit(settingsPath());
+    if (edit.refused()) reportRefusal(*edit.refused());
     bool verSet = writeVer(edit);
     KeySaver saver(edit, section);
     visitKeys(keys, saver, std::forward<Extra>(extra)...);
@@ -183,9 +202,23 @@ std::int16_t Settings::saveGroup(std::string_view section, Keys &keys, Extra &&.
     return status(!verSet || saver.failed() || !committed);
 }
 
+std::optional<std::string> Settings::readFile() {
+    ProfileFileContents contents = readProfileFile(settingsPath());
+    if (contents.refused) reportRefusal(*contents.refused);
+    return std::move(contents.bytes);
+}
+
+// Once per run: the file stays refused until someone deals with it, and every load and save
+// would find it again.
+void Settings::reportRefusal(FileRefusal why) {
+    if (refusalReported_) return;
+    refusalReported_ = true;
+    effects_.settingsFileRefused(settingsPath(), why);
+}
+
 std::int16_t Settings::LoadStandard() {
     Standard.Ver = VersionText(version_);
-    KeyLoader loader(settingsPath(), "Standard");
+    KeyLoader loader(readFile(), "Standard");
     visitKeys(Standard, loader);
     return status(loader.failed());
 }
@@ -195,11 +228,10 @@ std::int16_t Settings::SaveStandard() {
 }
 
 std::int16_t Settings::LoadConnectionStart() {
-    KeyLoader loader(settingsPath(), "ConnectionStart");
+    KeyLoader loader(readFile(), "ConnectionStart");
     visitKeys(ConnectionStart, loader, registeredProgramDefault());
-    if (loader.failed()) return -1;
     effects_.showStartMenu(startMenuFor(ConnectionStart));
-    return 0;
+    return status(loader.failed());
 }
 
 std::int16_t Settings::SaveConnectionStart() {
@@ -207,9 +239,8 @@ std::int16_t Settings::SaveConnectionStart() {
 }
 
 std::int16_t Settings::LoadWatch() {
-    KeyLoader loader(settingsPath(), "Watch");
+    KeyLoader loader(readFile(), "Watch");
     visitKeys(Watch, loader);
-    if (loader.failed()) return -1;
     effects_.fillTimeServerList();
     const std::pair<std::int16_t, WatchTimer> switches[] = {
         {Watch.Watch, WatchTimer::Connection},
@@ -222,7 +253,7 @@ std::int16_t Settings::LoadWatch() {
         else
             effects_.stopWatchTimer(timer);
     }
-    return 0;
+    return status(loader.failed());
 }
 
 std::int16_t Settings::SaveWatch() {
@@ -230,11 +261,10 @@ std::int16_t Settings::SaveWatch() {
 }
 
 std::int16_t Settings::LoadPopMun() {
-    KeyLoader loader(settingsPath(), "PopMun");
+    KeyLoader loader(readFile(), "PopMun");
     visitKeys(PopMun, loader);
-    if (loader.failed()) return -1;
     effects_.showPopupMenus(popupMenusFor(PopMun));
-    return 0;
+    return status(loader.failed());
 }
 
 std::int16_t Settings::SavePopMun() {
@@ -242,9 +272,8 @@ std::int16_t Settings::SavePopMun() {
 }
 
 std::int16_t Settings::LoadOther() {
-    KeyLoader loader(settingsPath(), "Other");
+    KeyLoader loader(readFile(), "Other");
     visitKeys(Other, loader);
-    if (loader.failed()) return -1;
     effects_.setMonitorGeometry(
         {Other.MonitorPoint1, Other.MonitorPoint2, Other.MonitorPoint3, Other.MonitorPoint4});
     if (Other.MonitorPoint != historyPoints_) {
@@ -254,7 +283,7 @@ std::int16_t Settings::LoadOther() {
         effects_.recreateTrafficHistory(Other.MonitorPoint);
         historyPoints_ = Other.MonitorPoint;
     }
-    return 0;
+    return status(loader.failed());
 }
 
 std::int16_t Settings::SaveOther() {

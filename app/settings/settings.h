@@ -7,6 +7,7 @@
 #include "settings_keys.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,11 +25,15 @@ struct ProgramVersion {
 std::string VersionText(const ProgramVersion &version);
 
 // Group operations return 0 when the whole group was processed and -1 when it was not. A load
-// stops at the first key it cannot take (a number out of its field's range, a stored password
-// that does not decode): the keys before it have their new values, the keys from it on keep
-// theirs, and the load's effects on the program are not applied. A save writes `Ver` and its
-// section in one atomic replace of the file: a key that cannot be set is left out and the rest
-// written, with -1; a file that cannot be written stays exactly as it was, with -1.
+// reads the file once; a key it cannot take (a number out of its field's range, a stored
+// password that does not decode) gets its default, the other keys are read all the same and
+// the load's effects on the program are applied, with -1. A save writes `Ver` and its section in
+// one atomic replace of the file: a key that cannot be set is left out and the rest written,
+// with -1; a file that cannot be written stays exactly as it was, with -1.
+//
+// A settings path that is not a regular file, or a file over kMaxProfileFileBytes, is neither
+// read nor replaced: loads give every key its default and saves give -1. The first time this is
+// found, SettingsEffects::settingsFileRefused says so; never again in the same run.
 class Settings {
   public:
     // `programFolder` holds the settings file and is the default path of registered programs.
@@ -57,6 +62,9 @@ class Settings {
     OtherKeys Other;
 
   private:
+    // The file's bytes for one load; nothing when it is missing, unreadable or refused.
+    std::optional<std::string> readFile();
+    void reportRefusal(FileRefusal why);
     bool writeVer(ProfileEdit &edit);
     template <class Keys, class... Extra>
     std::int16_t saveGroup(std::string_view section, Keys &keys, Extra &&...extra);
@@ -67,6 +75,7 @@ class Settings {
     ProgramVersion version_;
     SettingsEffects &effects_;
     int historyPoints_ = 0; // what the traffic history was last created for
+    bool refusalReported_ = false;
 };
 
 } // namespace tarvo::settings

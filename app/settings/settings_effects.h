@@ -2,6 +2,8 @@
 // tests use a fake. The settings layer decides what to show and when; the program only applies.
 #pragma once
 
+#include "profile_file.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -64,6 +66,9 @@ class SettingsEffects {
     virtual void setMonitorGeometry(const MonitorGeometry &geometry) = 0;
     // Both traffic history arrays anew with indices 0 to lastIndex, all zero.
     virtual void recreateTrafficHistory(int lastIndex) = 0;
+    // The file at `path` is neither read nor replaced: the program runs on defaults. Called once
+    // per run, from the load or save that first finds it so.
+    virtual void settingsFileRefused(const std::string &path, FileRefusal why) = 0;
 };
 
 } // namespace tarvo::settings

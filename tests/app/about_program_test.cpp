@@ -49,6 +49,7 @@ class NoEffects : public settings::SettingsEffects {
     void showPopupMenus(const settings::PopupMenuView &) override {}
     void setMonitorGeometry(const settings::MonitorGeometry &) override {}
     void recreateTrafficHistory(int) override {}
+    void settingsFileRefused(const std::string &, settings::FileRefusal) override {}
 };
 
 struct AboutFixture : RealWindowCore {

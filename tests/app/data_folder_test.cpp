@@ -26,6 +26,7 @@ struct NoEffects : settings::SettingsEffects {
     void showPopupMenus(const settings::PopupMenuView &) override {}
     void setMonitorGeometry(const settings::MonitorGeometry &) override {}
     void recreateTrafficHistory(int) override {}
+    void settingsFileRefused(const std::string &, settings::FileRefusal) override {}
 };
 
 mode_t modeOf(const QString &path) {

@@ -64,7 +64,7 @@ TEST(MonitorProgramTest, EntryTogglesTheWindowCaptionAndFlag) {
     EXPECT_EQ(f.monitor.form(), nullptr);
     EXPECT_EQ(f.entry(), QStringLiteral("モニター表示"));
     EXPECT_FALSE(f.monitor.shown());
-    EXPECT_FALSE(f.monitor.currentGeometry().has_value());
+    EXPECT_TRUE(f.monitor.currentGeometry().has_value()) << "closed, it keeps its position";
 
     // "モニター終了" in the window's own menu restores the entry the same way.
     f.monitor.Toggle();
@@ -91,6 +91,34 @@ TEST(MonitorProgramTest, SettingsPlaceTheWindowAndSizeTheHistory) {
     EXPECT_EQ(g->height, 1200);
     EXPECT_FALSE(f.monitor.form()->windowFlags() & Qt::WindowStaysOnTopHint);
     f.monitor.Toggle();
+}
+
+// "現在の状態を反映" takes the position the monitor keeps while the program runs: where it was
+// moved to, even after it closed without saving it, not what the file holds.
+TEST(MonitorProgramTest, ClosedItKeepsWhereItWasNotWhereTheFileSaysItWas) {
+    ProgramFixture f;
+    f.writeIni("[Other]\r\nMonitorPoint1=1500\r\nMonitorPoint2=3000\r\n"
+               "MonitorPoint3=7500\r\nMonitorPoint4=1200\r\n");
+    ASSERT_EQ(f.store.LoadOther(), 0);
+    auto g = f.monitor.currentGeometry();
+    ASSERT_TRUE(g.has_value()) << "never shown yet: where it will open";
+    EXPECT_EQ(g->left, 1500);
+    EXPECT_EQ(g->top, 3000);
+    EXPECT_EQ(g->width, 7500);
+    EXPECT_EQ(g->height, 1200);
+
+    f.monitor.Toggle();
+    f.monitor.form()->move(200, 120);
+    f.monitor.Toggle();
+    f.settle();
+    ASSERT_EQ(f.monitor.form(), nullptr);
+    g = f.monitor.currentGeometry();
+    ASSERT_TRUE(g.has_value());
+    EXPECT_EQ(g->left, 3000);
+    EXPECT_EQ(g->top, 1800);
+    EXPECT_EQ(g->width, 7500);
+    EXPECT_EQ(g->height, 1200);
+    EXPECT_EQ(f.store.Other.MonitorPoint1, 1500) << "not saved: MonitorAutoSave is off";
 }
 
 TEST(MonitorProgramTest, AutoSaveWritesThePositionOnClose) {

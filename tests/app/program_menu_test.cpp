@@ -5,11 +5,13 @@
 #include "program_settings_view.h"
 #include "registered_programs.h"
 #include "settings.h"
+#include "settings_refusal_text.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -150,6 +152,28 @@ TEST(ProgramMenuTest, PopMunStartShowsOrHidesTheWholeSubmenu) {
         EXPECT_EQ(f.action("munStartEntry")->isVisible(), start == 1);
         EXPECT_EQ(f.action("munSep1")->isVisible(), start == 1);
     }
+}
+
+// A settings path that is no settings file (here a folder) is reported through the program's
+// effects once, by a message that names the file and says the defaults are used.
+TEST(SettingsRefusal, TheProgramHearsOnceAndTheMessageNamesTheFile) {
+    MenuFixture f;
+    const QString path = f.folder.filePath(QStringLiteral("InitData.ini"));
+    ASSERT_TRUE(QDir().mkpath(path));
+    std::vector<QString> told;
+    f.effects.fileRefused = [&](const std::string &p, settings::FileRefusal why) {
+        told.push_back(SettingsRefusalText(p, why));
+    };
+    EXPECT_EQ(f.store.LoadStandard(), 0);
+    EXPECT_EQ(f.store.LoadPopMun(), 0);
+    EXPECT_EQ(f.store.SaveOther(), -1);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].contains(path)) << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("通常のファイルではありません")));
+    EXPECT_TRUE(told[0].contains(QStringLiteral("既定の設定で動作します")));
+    EXPECT_TRUE(SettingsRefusalText("/x/InitData.ini", settings::FileRefusal::TooLarge)
+                    .contains(QStringLiteral("1MiBを超えています")));
+    EXPECT_TRUE(QFileInfo(path).isDir()) << "left as it was";
 }
 
 } // namespace

@@ -7,6 +7,7 @@ import os
 import pty
 import re
 import select
+import signal
 import subprocess
 import sys
 import time
@@ -57,9 +58,16 @@ class Terminal(unittest.TestCase):
         self.seen = ""
 
     def tearDown(self):
+        # SIGTERM lets the lab take down its namespaces; only a lab that ignores it is killed.
         try:
-            os.kill(self.pid, 9)
-            os.waitpid(self.pid, 0)
+            os.kill(self.pid, signal.SIGTERM)
+            deadline = time.monotonic() + 30
+            while os.waitpid(self.pid, os.WNOHANG) == (0, 0):
+                if time.monotonic() > deadline:
+                    os.kill(self.pid, signal.SIGKILL)
+                    os.waitpid(self.pid, 0)
+                    break
+                time.sleep(0.1)
         except (ProcessLookupError, ChildProcessError):
             pass
         os.close(self.fd)

@@ -67,7 +67,7 @@ TEST_F(FtpTlsKey, LoadsLikeAnyNumberAndRefusesOutOfRange) {
         std::int16_t status;
     } cases[] = {
         {"FTPTLS=1\r\n", 1, 0},   {"ftptls = 1\r\n", 1, 0},    {"FTPTLS=\r\n", 0, 0},
-        {"FTPTLS=yes\r\n", 0, 0}, {"FTPTLS=40000\r\n", 7, -1}, // the field keeps what it had
+        {"FTPTLS=yes\r\n", 0, 0}, {"FTPTLS=40000\r\n", 0, -1}, // out of range: the default
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.line);

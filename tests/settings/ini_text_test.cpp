@@ -44,6 +44,37 @@ TEST(IniText, NamesFoldOnlySingleByteLetters) {
     EXPECT_FALSE(findValue("[S]\r\n\x83\x41=1\r\n", "s", "\x83\x61"));
 }
 
+TEST(IniText, OneParseAnswersEveryLookUp) {
+    const std::string file = "\r\n\r\nx=top\r\n[a]\r\n\r\n k = \" v \" \r\nk=second\r\nnovalue\r\n"
+                             "\n\n\n[B]\r\nk=b\r\n[a]\r\nk=later section\r\nq='1'\r\n";
+    const ParsedFile parsed(file);
+    const struct {
+        const char *section;
+        const char *key;
+        std::optional<std::string_view> value;
+    } cases[] = {
+        {"a", "k", " v "},        // blanks around, then one pair of quotes, taken off
+        {"A", "K", " v "},        // names fold case
+        {"b", "k", "b"},          // blank lines before a header do not hide it
+        {"a", "q", std::nullopt}, // the first section of a name wins, even without the key
+        {"a", "novalue", std::nullopt},
+        {"", "x", "top"}, // lines before the first header
+        {"c", "k", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(parsed.value(c.section, c.key), c.value) << c.section << " " << c.key;
+        EXPECT_EQ(findValue(file, c.section, c.key), c.value) << c.section << " " << c.key;
+    }
+}
+
+TEST(IniText, WritesIntoAFileOfManyBlankLinesKeepThemAll) {
+    const std::string blanks(1000, '\n');
+    const std::string file = "[a]\r\nx=1\r\n" + blanks + "[b]\r\n" + blanks;
+    EXPECT_EQ(setValue(file, "a", "y", "2"), "[a]\r\nx=1\r\ny=2\r\n" + blanks + "[b]\r\n" + blanks);
+    EXPECT_EQ(setValue(file, "b", "z", "3"), "[a]\r\nx=1\r\n" + blanks + "[b]\r\nz=3\r\n" + blanks);
+    EXPECT_EQ(removeKey(file, "a", "x"), "[a]\r\n" + blanks + "[b]\r\n" + blanks);
+}
+
 TEST(IniText, RefusesWhatWouldChangeTheFilesStructure) {
     const struct {
         const char *section;

@@ -21,6 +21,7 @@ struct FakeEffects : SettingsEffects {
     std::vector<PopupMenuView> popupMenus;
     std::vector<MonitorGeometry> geometries;
     std::vector<int> historyRecreations;
+    std::vector<std::pair<std::string, FileRefusal>> refusals;
 
     void showStartMenu(const StartMenuView &view) override { startMenus.push_back(view); }
     void fillTimeServerList() override { ++timeServerFills; }
@@ -29,6 +30,9 @@ struct FakeEffects : SettingsEffects {
     void showPopupMenus(const PopupMenuView &view) override { popupMenus.push_back(view); }
     void setMonitorGeometry(const MonitorGeometry &g) override { geometries.push_back(g); }
     void recreateTrafficHistory(int lastIndex) override { historyRecreations.push_back(lastIndex); }
+    void settingsFileRefused(const std::string &path, FileRefusal why) override {
+        refusals.emplace_back(path, why);
+    }
 
     bool untouched() const {
         return startMenus.empty() && timeServerFills == 0 && timerCalls.empty() &&

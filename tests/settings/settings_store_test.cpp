@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sys/stat.h>
 
 namespace {
@@ -129,16 +130,19 @@ TEST_F(SettingsStore, RasType1ChoosesTheFourthDialEntry) {
     EXPECT_EQ(settings_.Standard.UseNumber, 3);
 }
 
-TEST_F(SettingsStore, OutOfRangeWatchTimeEndsLoadWatchThere) {
+TEST_F(SettingsStore, OutOfRangeWatchTimeTakesItsDefaultAndTheLoadGoesOn) {
     settings_.Watch.WatchTime = 5;
     settings_.Watch.Zisa = 4;
     writeFile("[Watch]\r\nWatch=1\r\nTerehoSts=1\r\nWatchTime=70000\r\nZisa=2\r\n");
     EXPECT_EQ(settings_.LoadWatch(), -1);
     EXPECT_EQ(settings_.Watch.Watch, 1);
     EXPECT_EQ(settings_.Watch.TerehoSts, 1);
-    EXPECT_EQ(settings_.Watch.WatchTime, 5);
-    EXPECT_EQ(settings_.Watch.Zisa, 4);
-    EXPECT_TRUE(effects_.untouched());
+    EXPECT_EQ(settings_.Watch.WatchTime, 600);
+    EXPECT_EQ(settings_.Watch.Zisa, 2);
+    EXPECT_EQ(settings_.Watch.WatchTime2, 600);
+    EXPECT_EQ(effects_.timeServerFills, 1);
+    ASSERT_FALSE(effects_.timerCalls.empty());
+    EXPECT_EQ(effects_.timerCalls[0], std::make_pair(WatchTimer::Connection, true));
 }
 
 TEST_F(SettingsStore, SixteenBitRangeEdges) {
@@ -147,8 +151,9 @@ TEST_F(SettingsStore, SixteenBitRangeEdges) {
         std::int16_t status;
         std::int16_t value;
     } cases[] = {
-        {"32767", 0, 32767}, {"-32768", 0, -32768}, {"32768", -1, 7},
-        {"-32769", -1, 7},   {"4294967296", -1, 7}, // Windows would wrap this to 0 and take it
+        // Out of range: the default, 0, not what the field held before.
+        {"32767", 0, 32767}, {"-32768", 0, -32768}, {"32768", -1, 0},
+        {"-32769", -1, 0},   {"4294967296", -1, 0}, // Windows would wrap this to 0 and take it
         {"", 0, 0},          {"   ", 0, 0},         {"abc", 0, 0},
         {"42A", 0, 42},      {"0x10", 0, 0},
     };
@@ -169,10 +174,58 @@ TEST_F(SettingsStore, MonitorGeometryIsThirtyTwoBit) {
     EXPECT_EQ(effects_.geometries[0].width, 2147483647);
     EXPECT_EQ(effects_.geometries[0].height, 1500);
 
-    writeFile("[Other]\r\nMonitorPoint1=3000000000\r\n");
+    writeFile("[Other]\r\nMonitorPoint1=3000000000\r\nMonitorPoint2=45\r\n");
     EXPECT_EQ(settings_.LoadOther(), -1);
-    EXPECT_EQ(settings_.Other.MonitorPoint1, -70000);
-    EXPECT_EQ(effects_.geometries.size(), 1u);
+    EXPECT_EQ(settings_.Other.MonitorPoint1, 0);
+    ASSERT_EQ(effects_.geometries.size(), 2u);
+    EXPECT_EQ(effects_.geometries[1].left, 0);
+    EXPECT_EQ(effects_.geometries[1].top, 45);
+}
+
+// One bad number must not cost the keys after it: the save that follows (the options dialog's,
+// or the monitor's geometry, which saves [Other] without any dialog) writes the whole section.
+TEST_F(SettingsStore, ABadNumberThenASaveKeepsEveryOtherKeyOfItsSection) {
+    const std::string connectionStart =
+        "[ConnectionStart]\r\nStart=1\r\nEnd=1\r\nTerehoStart=0\r\nTime=40000\r\n"
+        "CStartDirData1=1\r\nCStartDirData2=0\r\nCStartDirData3=1\r\nCStartDirData4=0\r\n"
+        "CStartDirData5=0\r\nStartDirData1=/usr/bin/mailer\r\nStartDirData2=/opt/a\r\n"
+        "StartDirData3=/opt/b\r\nStartDirData4=/opt/c\r\nStartDirData5=/opt/d\r\n"
+        "StartOptData1=-q\r\nStartOptData2=\r\nStartOptData3=x y\r\nStartOptData4=\r\n"
+        "StartOptData5=\r\nGoStart=1\r\nGoEnd=0\r\nStartMunDisp=1\r\nFTP=1\r\n"
+        "TerehoStartFTP=0\r\nFTPName=user\r\nFTPPassword=126366\r\nFTPHOST=ftp.example\r\n"
+        "FTPll=/pub\r\nFTPPORT=2121\r\nFTPFileName=page.html\r\nFTPFontColor=&H00FFFFFF\r\n"
+        "FTPBackColor=255\r\nFTPGotoIpPage=1\r\nFTPAutoGoto=1\r\n";
+    const std::string other =
+        "[Other]\r\nLOG=1\r\nHyouzi=1\r\nTopDisp1=99999\r\nTopDisp2=0\r\nMonitorAutoSave=1\r\n"
+        "MonitorPoint1=300\r\nMonitorPoint2=-45\r\nMonitorPoint3=7000\r\nMonitorPoint4=1200\r\n"
+        "MonitorKakushi=1\r\nMonitorMaxNewSort=0\r\nMonitorPoint=120\r\nMonitorType1=0\r\n"
+        "MonitorType2=-1\r\nMonitorType3=0\r\n";
+    const std::string ver = "[Standard]\r\nVer=\xca\xde\xb0\xbc\xde\xae\xdd 1.2.0\r\n";
+    const struct {
+        const char *name;
+        std::string file;
+        std::int16_t (Settings::*load)();
+        std::int16_t (Settings::*save)();
+        const char *bad;
+        const char *taken;
+    } cases[] = {
+        {"Time", connectionStart, &Settings::LoadConnectionStart, &Settings::SaveConnectionStart,
+         "Time=40000\r\n", "Time=0\r\n"},
+        {"TopDisp1", other, &Settings::LoadOther, &Settings::SaveOther, "TopDisp1=99999\r\n",
+         "TopDisp1=0\r\n"},
+    };
+    for (const auto &c : cases) {
+        writeFile(c.file);
+        EXPECT_EQ((settings_.*c.load)(), -1) << c.name;
+        ASSERT_EQ((settings_.*c.save)(), 0) << c.name;
+        std::string expected = c.file;
+        expected.replace(expected.find(c.bad), std::strlen(c.bad), c.taken);
+        EXPECT_EQ(readBytes(file()), expected + ver) << c.name;
+    }
+    EXPECT_EQ(settings_.ConnectionStart.FTPPassword, "abc");
+    EXPECT_EQ(settings_.ConnectionStart.StartDirData[0], "/usr/bin/mailer");
+    EXPECT_EQ(effects_.startMenus.size(), 1u) << "the load's effects are applied";
+    EXPECT_EQ(effects_.historyRecreations, std::vector<int>{120});
 }
 
 TEST_F(SettingsStore, EmptyValuesReadAsZeroOrEmptyNotTheDefault) {
@@ -206,20 +259,23 @@ TEST_F(SettingsStore, QuotedTextsSurviveASaveAndLoad) {
     }
 }
 
-TEST_F(SettingsStore, UndecodablePasswordEndsTheLoadWithoutEffects) {
+TEST_F(SettingsStore, UndecodablePasswordReadsEmptyAndTheLoadGoesOn) {
     settings_.ConnectionStart.FTPHOST = "previous";
+    settings_.ConnectionStart.FTPPassword = "previous";
     writeFile("[ConnectionStart]\r\nFTPName=new\r\nFTPPassword=12G366\r\nFTPHOST=later\r\n");
     EXPECT_EQ(settings_.LoadConnectionStart(), -1);
     EXPECT_EQ(settings_.ConnectionStart.FTPName, "new");
-    EXPECT_EQ(settings_.ConnectionStart.FTPHOST, "previous");
-    EXPECT_TRUE(effects_.startMenus.empty());
+    EXPECT_EQ(settings_.ConnectionStart.FTPPassword, "");
+    EXPECT_EQ(settings_.ConnectionStart.FTPHOST, "later");
+    EXPECT_EQ(effects_.startMenus.size(), 1u);
 }
 
 TEST_F(SettingsStore, ErrorsInOneGroupLeaveTheOthersLoading) {
     writeFile("[Standard]\r\nSTime=99999\r\n[PopMun]\r\nMonitor=1\r\n");
     EXPECT_EQ(settings_.LoadStandard(), -1);
     EXPECT_EQ(settings_.Standard.AutoStart, 1);
-    EXPECT_EQ(settings_.Standard.STime, 0) << "at start-up a key after the error stays 0";
+    EXPECT_EQ(settings_.Standard.STime, 3) << "the bad key takes its default";
+    EXPECT_EQ(settings_.Standard.StartTime, "2300") << "and the keys after it are read";
     EXPECT_EQ(settings_.LoadPopMun(), 0);
     EXPECT_TRUE(settings_.PopMun.Monitor == 1 && effects_.popupMenus.at(0).monitor);
 }
@@ -301,6 +357,9 @@ TEST_F(SettingsStore, UnwritableFileGivesMinusOneAndKeepsTheFields) {
     EXPECT_EQ(settings_.LoadWatch(), 0) << "an unreadable file reads as missing";
     EXPECT_EQ(settings_.Watch.Watch, 0);
     EXPECT_EQ(settings_.Watch.WatchTime, 600);
+    ASSERT_EQ(effects_.refusals.size(), 1u) << "said once, by the save that found it";
+    EXPECT_EQ(effects_.refusals[0].first, file().string());
+    EXPECT_EQ(effects_.refusals[0].second, FileRefusal::NotRegularFile);
 }
 
 TEST_F(SettingsStore, TextWithoutShiftJisFormIsNotWrittenAndTheRestIs) {

@@ -57,8 +57,7 @@ FrmOption::FrmOption(Ports ports, QWidget *parent) : QDialog(parent), p_(ports) 
     setTabOrder(set, cancel);
 
     connect(ok, &QPushButton::clicked, this, [this] {
-        ApplyOptionsPage();
-        close();
+        if (ApplyOptionsPage() != PageApplied::TextNotStorable) close();
     });
     connect(set, &QPushButton::clicked, this, [this] { ApplyOptionsPage(); });
     connect(cancel, &QPushButton::clicked, this, [this] {
@@ -89,8 +88,15 @@ void FrmOption::ShowOptions() {
     activateWindow();
 }
 
-void FrmOption::ApplyOptionsPage() {
-    switch (tabs_->currentIndex()) {
+FrmOption::PageApplied FrmOption::ApplyOptionsPage() {
+    const int page = tabs_->currentIndex();
+    if (page == 1 && CheckFtpEntries() == -1) {
+        p_.host.showWarning(QStringLiteral("FTP設定項目に未入力があります。"),
+                            QStringLiteral("警告：Tarvo"));
+        return PageApplied::FtpEntriesMissing;
+    }
+    if (refuseUnstorableText(page)) return PageApplied::TextNotStorable;
+    switch (page) {
     case 0:
         JoinLabelsToAddress();
         storeStandard();
@@ -98,11 +104,6 @@ void FrmOption::ApplyOptionsPage() {
         p_.store.LoadStandard();
         break;
     case 1:
-        if (CheckFtpEntries() == -1) {
-            p_.host.showWarning(QStringLiteral("FTP設定項目に未入力があります。"),
-                                QStringLiteral("警告：Tarvo"));
-            return;
-        }
         storeConnectionStart();
         p_.store.SaveConnectionStart();
         p_.store.LoadConnectionStart();
@@ -125,16 +126,25 @@ void FrmOption::ApplyOptionsPage() {
     default:
         break;
     }
+    return PageApplied::Stored;
+}
+
+void FrmOption::runClosingActions() {
+    if (closed_) return;
+    closed_ = true;
+    FillRouterGrid();
+    p_.host.dialogClosed();
 }
 
 void FrmOption::closeEvent(QCloseEvent *event) {
-    // Closing is never refused, and its actions run once whichever way it was asked for.
-    if (!closed_) {
-        closed_ = true;
-        FillRouterGrid();
-        p_.host.dialogClosed();
-    }
+    // Closing is never refused.
+    runClosingActions();
     event->accept();
+}
+
+void FrmOption::done(int result) {
+    runClosingActions();
+    QDialog::done(result);
 }
 
 } // namespace tarvo::options

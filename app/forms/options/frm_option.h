@@ -48,8 +48,13 @@ class FrmOption : public QDialog {
 
     // Fills every page from the store and runs the enabling rules.
     void ShowOptions();
+    enum class PageApplied {
+        Stored,
+        FtpEntriesMissing, // said so; the dialog may close all the same
+        TextNotStorable,   // said so, naming the field; the dialog stays for the correction
+    };
     // Stores the visible page and reads its section back, so that its effects apply at once.
-    void ApplyOptionsPage();
+    PageApplied ApplyOptionsPage();
 
     // The router list and the dial entries.
     void FillRouterGrid();
@@ -70,11 +75,21 @@ class FrmOption : public QDialog {
         return findChild<T *>(name);
     }
 
+    // Esc, reject() and accept() end here: the same closing actions as the close box. QDialog
+    // eats the close event on this path, so closeEvent alone would miss it.
+    void done(int result) override;
+
   protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
   private:
+    // What closing does, once, whichever way the dialog goes.
+    void runClosingActions();
+    // Says which text of the page has no Shift-JIS form and puts the focus there; false when
+    // every text can be stored.
+    bool refuseUnstorableText(int page);
+
     // Pages.
     QWidget *buildStandardPage();
     QWidget *buildConnectionStartPage();

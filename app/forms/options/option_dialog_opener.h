@@ -41,8 +41,7 @@ class OptionDialogOpener {
     bool opening_ = false;
 };
 
-// The monitor's own geometry while it is shown; otherwise the one stored for it, which is where
-// it will open.
+// The monitor's own geometry; the one stored for it where the monitor gives none.
 class StoredMonitorGeometry : public MonitorGeometrySource {
   public:
     explicit StoredMonitorGeometry(const settings::Settings &store,

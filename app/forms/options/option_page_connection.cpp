@@ -63,7 +63,9 @@ QWidget *FrmOption::buildConnectionStartPage() {
     for (int i = 0; i < 5; ++i) {
         auto *chk = makeCheck(fraStart, Indexed("chkStartData", i), QString());
         g->addWidget(chk, 1 + i, 0);
-        g->addWidget(makeEdit(fraStart, Indexed("txtStartData", i), QString(), 80), 1 + i, 1);
+        // A whole path, however long: Linux has no short names to fall back on.
+        g->addWidget(makeEdit(fraStart, Indexed("txtStartData", i), QString(), kWholeText), 1 + i,
+                     1);
         auto *pick = makeButton(fraStart, Indexed("cmdStartData", i), QStringLiteral("・・・"));
         pick->setFixedWidth(30);
         g->addWidget(pick, 1 + i, 2);
@@ -105,6 +107,7 @@ QWidget *FrmOption::buildConnectionStartPage() {
           makeEdit(ftp, QStringLiteral("txtFTPName"), QString(), 20));
     auto *password = makeEdit(ftp, QStringLiteral("txtFTPPassword"), QString(), 20);
     password->setEchoMode(QLineEdit::Password);
+    password->setStyleSheet(QStringLiteral("lineedit-password-character: 42")); // "*"
     password->setAttribute(Qt::WA_InputMethodEnabled, false);
     field("lblFTPPassword", QStringLiteral("パスワード："), password);
     field("lblFTPll", QStringLiteral("格納場所："),
@@ -115,7 +118,7 @@ QWidget *FrmOption::buildConnectionStartPage() {
     const QString colourCaptions[] = {QStringLiteral("フォントカラー："),
                                       QStringLiteral("バックカラー：")};
     for (int i = 0; i < 2; ++i) {
-        auto *sw = makeEdit(ftp, Indexed("txtFTPColor", i), QString(), 32767, 40);
+        auto *sw = makeEdit(ftp, Indexed("txtFTPColor", i), QString(), kWholeText, 40);
         sw->setReadOnly(true);
         sw->setFocusPolicy(Qt::NoFocus);
         auto *pick = makeButton(ftp, Indexed("cmdColor", i), QStringLiteral("・・・"));

@@ -92,7 +92,7 @@ QWidget *FrmOption::buildWatchPage() {
               QStringLiteral("時間"));
     g->addWidget(
         makeButton(clock, QStringLiteral("cmdTimeSaver"), QStringLiteral("時間取得テスト")), 6, 0);
-    auto *reply = makeEdit(clock, QStringLiteral("txtTimeSaver"), QString(), 32767);
+    auto *reply = makeEdit(clock, QStringLiteral("txtTimeSaver"), QString(), kWholeText);
     reply->setReadOnly(true);
     g->addWidget(reply, 6, 1);
     g->setRowStretch(7, 1);

@@ -12,7 +12,7 @@
 
 namespace tarvo::options {
 
-// The traffic monitor's window as it is now, in twips; nothing while it is not shown.
+// The traffic monitor's window as it is now, or as it keeps it while closed, in twips.
 using MonitorGeometrySource = tarvo::MonitorGeometrySource;
 
 // The main window and the core, as far as the dialog reaches them.

@@ -43,6 +43,9 @@ inline QGroupBox *makeFrame(QWidget *parent, const QString &name, const QString 
     return named(new QGroupBox(title, parent), name);
 }
 
+// The most a line edit takes at all.
+inline constexpr int kWholeText = 32767;
+
 inline QLineEdit *makeEdit(QWidget *parent, const QString &name, const QString &text, int maxLength,
                            int widthPixels = 0) {
     auto *e = named(new QLineEdit(text, parent), name);

@@ -135,6 +135,12 @@ void FrmOption::openingDialRefresh() {
             o->setText(OpeningEntryCaption(port, n));
             o->setEnabled(false);
         }
+        if (ip != kNoRouter) {
+            // The configured router was not found by the last search: nothing is known of its
+            // entries, so RAS stays as loaded, out of reach, and a SET of this page keeps it.
+            ras->setEnabled(false);
+            return;
+        }
     }
     ras->setChecked(false);
     ras->setEnabled(false);

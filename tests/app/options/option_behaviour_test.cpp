@@ -7,8 +7,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QGroupBox>
+#include <QMenu>
 #include <QTest>
 
 namespace tarvo::options::testing {
@@ -203,6 +206,95 @@ TEST_F(Behaviour, TypingIsFilteredPerBox) {
     EXPECT_EQ(servers->currentIndex(), 2);
 }
 
+// The filters keep characters out; the focus keys are never theirs to keep.
+TEST_F(Behaviour, TabAndShiftTabLeaveEveryFilteredControl) {
+    loadAll();
+    addRouter(Router(0xC0A80001, 0xFFFFFF00, "Office", 0x22040));
+    store.Watch.Watch2 = 1;
+    open();
+    dialog().show();
+    const std::pair<const char *, int> controls[] = {
+        {"cmdPort", 0}, {"ComboIP", 2}, {"txtTimeSaver", 2}, {"txtWatchTime3", 2}, {"txtCount", 0},
+    };
+    for (const auto &[name, page] : controls) {
+        showPage(page);
+        QWidget *box = w(QString::fromLatin1(name));
+        ASSERT_TRUE(usable(QString::fromLatin1(name))) << name;
+        box->setFocus(Qt::OtherFocusReason);
+        ASSERT_EQ(dialog().focusWidget(), box) << name;
+        QTest::keyClick(box, Qt::Key_Tab);
+        QWidget *next = dialog().focusWidget();
+        EXPECT_NE(next, box) << name << ": Tab moves on";
+        QTest::keyClick(next, Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(dialog().focusWidget(), box) << name << ": Shift+Tab comes back";
+        QTest::keyClick(box, Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_NE(dialog().focusWidget(), box) << name << ": Shift+Tab moves back";
+    }
+}
+
+// Text from the clipboard goes through the box's filter as typed characters do, whichever way
+// it is pasted; nothing can be dropped on a filtered box.
+TEST_F(Behaviour, PastingPassesTheSameFilterAsTyping) {
+    loadAll();
+    store.ConnectionStart.FTP = 1;
+    open();
+    dialog().show();
+    const struct {
+        const char *box;
+        int page;
+        const char *clipboard;
+        const char *shown;
+    } cases[] = {
+        {"txtFTPPassword", 1, "pw_\xc3\xa9!1", "pw1"},
+        {"txtSTime", 0, "1a2", "12"},
+        {"txtCount", 0, "ab-3\t", "ab3"},
+        {"txtMonitorPoint(0)", 4, "-12 0", "120"},
+    };
+    const auto menuPaste = [](QLineEdit *e) {
+        QContextMenuEvent ask(QContextMenuEvent::Mouse, QPoint(2, 2), e->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(e, &ask);
+        QMenu *menu = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->objectName() == "mnuEdit" && top->isVisible())
+                menu = qobject_cast<QMenu *>(top);
+        ASSERT_NE(menu, nullptr);
+        // Undo, redo, a separator, cut, copy, then paste.
+        const QList<QAction *> entries = menu->actions();
+        ASSERT_GE(entries.size(), 6);
+        QAction *paste = entries[5];
+        ASSERT_TRUE(paste->text().contains(QStringLiteral("Paste"))) << paste->text().toStdString();
+        paste->trigger();
+        menu->close();
+    };
+    for (const auto &c : cases) {
+        showPage(c.page);
+        QLineEdit *e = edit(QString::fromLatin1(c.box));
+        ASSERT_TRUE(usable(QString::fromLatin1(c.box))) << c.box;
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(c.clipboard));
+        e->clear();
+        QTest::keySequence(e, QKeySequence::Paste);
+        EXPECT_EQ(e->text(), QString::fromUtf8(c.shown)) << c.box << " Ctrl+V";
+        e->clear();
+        menuPaste(e);
+        EXPECT_EQ(e->text(), QString::fromUtf8(c.shown)) << c.box << " menu";
+        EXPECT_FALSE(e->acceptDrops()) << c.box;
+    }
+    // An unfiltered box takes the text as it is.
+    showPage(1);
+    QGuiApplication::clipboard()->setText(QStringLiteral("ftp.x_y"));
+    edit("txtFTPHOST")->clear();
+    QTest::keySequence(edit("txtFTPHOST"), QKeySequence::Paste);
+    EXPECT_EQ(edit("txtFTPHOST")->text(), "ftp.x_y");
+}
+
+TEST_F(Behaviour, ThePasswordShowsAsStars) {
+    loadAll();
+    store.ConnectionStart.FTPPassword = "abc";
+    open();
+    EXPECT_EQ(edit("txtFTPPassword")->text(), "abc");
+    EXPECT_EQ(edit("txtFTPPassword")->displayText(), "***");
+}
+
 TEST_F(Behaviour, FieldsAreCorrectedWhenTheyLoseTheFocus) {
     loadAll();
     open();
@@ -296,7 +388,7 @@ TEST_F(Behaviour, SpinnersStepWithinTheirBounds) {
     }
     EXPECT_EQ(edit("txtCount")->maxLength(), 4);
     EXPECT_EQ(edit("txtSTime")->maxLength(), 2);
-    EXPECT_EQ(edit("txtStartData(0)")->maxLength(), 80);
+    EXPECT_EQ(edit("txtStartData(0)")->maxLength(), 32767) << "a whole path, not 80";
     EXPECT_EQ(edit("txtOptionData(4)")->maxLength(), 20);
     EXPECT_EQ(edit("txtFTPPORT")->maxLength(), 5);
     EXPECT_EQ(edit("txtMonitorPoint(3)")->maxLength(), 6);

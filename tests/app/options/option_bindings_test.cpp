@@ -2,6 +2,8 @@
 // the file's bytes; and only the page on show is ever stored.
 #include "option_fixture.h"
 
+#include <QTest>
+
 namespace tarvo::options::testing {
 namespace {
 
@@ -283,6 +285,92 @@ TEST_F(PageBindings, CancelTakesBackAGridChoiceAndTheCloseBoxKeepsItUnsaved) {
     EXPECT_EQ(store.Standard.IP, "10.0.0.2");
     EXPECT_EQ(fileBytes(), before);
     EXPECT_EQ(host.closings, 2);
+}
+
+TEST_F(PageBindings, APathOfTwoHundredCharactersIsShownAndStoredWhole) {
+    loadAll();
+    const QString path =
+        QStringLiteral("/opt/") + QString(190, QLatin1Char('x')) + QStringLiteral("/tool");
+    ASSERT_EQ(path.size(), 200);
+    open();
+    showPage(1);
+    pickers.program = path;
+    press("cmdStartData(0)");
+    EXPECT_EQ(edit("txtStartData(0)")->text(), path) << "picked";
+    edit("txtStartData(1)")->clear();
+    QTest::keyClicks(edit("txtStartData(1)"), path);
+    EXPECT_EQ(edit("txtStartData(1)")->text(), path) << "typed";
+    press("cmdSet");
+    const std::string stored = path.toStdString();
+    EXPECT_NE(section("ConnectionStart").find("StartDirData1=" + stored + "\r\n"),
+              std::string::npos);
+    EXPECT_NE(section("ConnectionStart").find("StartDirData2=" + stored + "\r\n"),
+              std::string::npos);
+    EXPECT_EQ(store.ConnectionStart.StartDirData[0], stored);
+    dialog().close();
+    flush();
+    open();
+    EXPECT_EQ(edit("txtStartData(0)")->text(), path) << "read back whole";
+}
+
+// The file is Shift-JIS: a text with a character it cannot hold is refused, by the name of its
+// field, and nothing of the page is stored, so that the dialog never shows what the program
+// does not have. The dialog stays open for the correction, even on OK.
+TEST_F(PageBindings, TextWithoutAShiftJisFormIsRefusedNamingItsField) {
+    const std::string original = "[ConnectionStart]\r\nFTPll=/old\r\n[Standard]\r\nCount=2\r\n";
+    const struct {
+        const char *box;
+        int page;
+        const char *text; // UTF-8
+        const char *named;
+    } cases[] = {
+        {"txtStartData(2)", 1, "/home/u/M\xc3\xbcller/tool", "「連動起動のファイル3」"},
+        {"txtFTPll", 1, "/pub/caf\xc3\xa9", "「格納場所」"},
+        {"txtFTPPassword", 1, "p\xc3\xa4ss", "「パスワード」"},
+        {"txtFTPFileName", 1, "\xc3\xbc.html", "「ファイル名」"},
+        {"txtCount", 0, "\xc3\xbc", "「接続回数」"},
+    };
+    for (const auto &c : cases) {
+        writeFile(original);
+        loadAll();
+        // The upload's fields open to typing.
+        store.ConnectionStart.FTP = 1;
+        store.ConnectionStart.FTPHOST = "h";
+        host.warnings.clear();
+        open();
+        showPage(c.page);
+        ASSERT_TRUE(usable(QString::fromLatin1(c.box))) << c.box;
+        edit(QString::fromLatin1(c.box))->setText(QString::fromUtf8(c.text));
+        for (const char *button : {"cmdSet", "cmdOK"}) {
+            press(button);
+            ASSERT_FALSE(host.warnings.empty()) << c.box << " " << button;
+            EXPECT_NE(host.warnings.back().first.indexOf(QString::fromUtf8(c.named)), -1)
+                << host.warnings.back().first.toStdString();
+            EXPECT_EQ(host.warnings.back().second, "警告：Tarvo");
+            ASSERT_NE(opener.dialog(), nullptr) << c.box << " " << button;
+            EXPECT_EQ(dialog().focusWidget(), w(QString::fromLatin1(c.box)));
+        }
+        EXPECT_EQ(host.warnings.size(), 2u) << c.box;
+        EXPECT_EQ(fileBytes(), original) << c.box;
+        EXPECT_EQ(store.ConnectionStart.FTPll, "/old") << c.box;
+        EXPECT_EQ(store.Standard.Count, "2") << c.box;
+        dialog().close();
+        flush();
+    }
+
+    // Japanese has a Shift-JIS form and goes in as it is.
+    writeFile(original);
+    loadAll();
+    host.warnings.clear();
+    open();
+    showPage(1);
+    edit("txtFTPll")->setText(QStringLiteral("/公開/ページ"));
+    press("cmdSet");
+    EXPECT_TRUE(host.warnings.empty());
+    EXPECT_EQ(store.ConnectionStart.FTPll, "/公開/ページ");
+    EXPECT_NE(
+        section("ConnectionStart").find("FTPll=/\x8c\xf6\x8a\x4a/\x83\x79\x81\x5b\x83\x57\r\n"),
+        std::string::npos);
 }
 
 TEST_F(PageBindings, OkClosesEvenWhenTheUploadEntriesAreRefused) {

@@ -85,7 +85,12 @@ class FakeHost : public OptionHost {
         ++lookUps;
         if (duringLookUp) duringLookUp();
     }
-    void dialogClosed() override { ++closings; }
+    // Runs as the dialog tells the program it has gone.
+    std::function<void()> duringClosing;
+    void dialogClosed() override {
+        ++closings;
+        if (duringClosing) duringClosing();
+    }
     void startTimeTest(int index) override { timeTests.push_back(index); }
     // Set for a build whose upload has no FTPS.
     std::optional<QString> noFtps;

@@ -30,6 +30,9 @@ TEST_F(Screens, SaveEveryPage) {
                     {1, 1, 0, 1}, 0);
     store.Standard.IP = "192.168.0.1";
     store.ConnectionStart.FTP = 1;
+    store.ConnectionStart.FTPPassword = "secret";
+    store.ConnectionStart.StartDirData[0] =
+        "/home/user/" + std::string(60, 'p') + "/tools/a-program-with-a-long-name";
     store.Watch.Watch = 1;
     store.Watch.Watch2 = 1;
     open();

@@ -189,6 +189,36 @@ TEST_F(RouterList, ARouterMissingFromTheListNeverLendsAnotherRoutersEntries) {
     EXPECT_EQ(caption(0), "ISP 1-1");
 }
 
+// Nothing is known of a router the last search did not find: RAS and the chosen dial entry stay
+// as the file has them, and a SET of the page writes them back unchanged.
+TEST_F(RouterList, RasAndTheDialChoiceStayAsLoadedWhileTheRouterIsNotListed) {
+    const std::string standard = "[Standard]\r\nIP=10.0.0.9\r\nMask=255.0.0.0\r\nRAS=1\r\n"
+                                 "UseNumber=3\r\nIspType1=0\r\nRasType1=-1\r\n";
+    const std::vector<RouterRecord> others[] = {
+        {},
+        {Router(0x0A000001, 0xFF000000, "Office", 0x22040)},
+    };
+    for (const auto &found : others) {
+        writeFile(standard);
+        loadAll();
+        core = CoreState{};
+        for (const RouterRecord &r : found)
+            addRouter(r);
+        open();
+        EXPECT_TRUE(check("chkRAS")->isChecked()) << found.size();
+        EXPECT_FALSE(check("chkRAS")->isEnabled()) << found.size();
+        EXPECT_TRUE(option("optDialList(3)")->isChecked()) << found.size();
+        EXPECT_FALSE(option("optDialList(3)")->isHidden()) << found.size();
+        press("cmdSet");
+        const std::string stored = section("Standard");
+        for (const char *line : {"\r\nRAS=1\r\n", "\r\nUseNumber=3\r\n", "\r\nIspType1=0\r\n",
+                                 "\r\nRasType1=-1\r\n", "\r\nIP=10.0.0.9\r\n"})
+            EXPECT_NE(stored.find(line), std::string::npos) << found.size() << line;
+        dialog().close();
+        flush();
+    }
+}
+
 TEST_F(RouterList, MalformedAddressesShowWithoutHarm) {
     loadAll();
     store.Standard.IP = "10.0.0";
