@@ -16,6 +16,13 @@
 // Not inherited by programs the user starts, as on Linux; always binary.
 #define O_CLOEXEC (_O_BINARY | _O_NOINHERIT)
 #endif
+// Opening a file never waits or takes a terminal on Windows.
+#ifndef O_NONBLOCK
+#define O_NONBLOCK 0
+#endif
+#ifndef O_NOCTTY
+#define O_NOCTTY 0
+#endif
 
 inline int open(const wchar_t *path, int flags) {
     return _wopen(path, flags | _O_BINARY);
@@ -27,10 +34,17 @@ inline ssize_t pread(int fd, void *buffer, std::size_t size, off_t offset) {
     return _read(fd, buffer, chunk);
 }
 
-// Only whether the file is there: the callers look at nothing else.
-inline int stat(const wchar_t *path, struct stat * /*unused*/) {
-    if (GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES) return 0;
-    const DWORD why = GetLastError();
-    errno = why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND ? ENOENT : EACCES;
-    return -1;
+// Whether the file is there, and whether it is a folder or a file with its size: all the callers
+// look at.
+inline int stat(const wchar_t *path, struct stat *st) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(path, GetFileExInfoStandard, &data)) {
+        const DWORD why = GetLastError();
+        errno = why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND ? ENOENT : EACCES;
+        return -1;
+    }
+    *st = {};
+    st->st_mode = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? _S_IFDIR : _S_IFREG;
+    st->st_size = static_cast<decltype(st->st_size)>(data.nFileSizeLow);
+    return 0;
 }

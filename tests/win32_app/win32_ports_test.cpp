@@ -179,7 +179,8 @@ BOOL CALLBACK considerWindow(HWND w, LPARAM c) {
     auto *s = reinterpret_cast<WindowSearch *>(c);
     DWORD owner = 0;
     GetWindowThreadProcessId(w, &owner);
-    if (owner == s->pid) s->found = true;
+    // Its own shown window: Wine makes hidden helper windows for a program before it has one.
+    if (owner == s->pid && IsWindowVisible(w)) s->found = true;
     return TRUE;
 }
 
@@ -398,8 +399,9 @@ static int windowChild() {
     c.hInstance = GetModuleHandleA(nullptr);
     c.lpszClassName = "TarvoTestChild";
     RegisterClassA(&c);
-    CreateWindowA("TarvoTestChild", "child", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
-                  c.hInstance, nullptr);
+    HWND window = CreateWindowA("TarvoTestChild", "child", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
+                                nullptr, nullptr, c.hInstance, nullptr);
+    ShowWindow(window, SW_SHOWNOACTIVATE);
     MSG m;
     // Ends on its own after a minute, should nobody ever ask.
     SetTimer(nullptr, 0, 60000, nullptr);
