@@ -24,9 +24,9 @@ int main(int argc, char *argv[]) {
     instance.listen();
 
     tarvo::TarvoProgram program;
-    if (!program.start()) return 0;
-    // Only now: a second start during start-up (the discovery wait, the missing-library box)
-    // must not show a window whose settings are not loaded yet, or that never shows at all.
+    // Start-up runs in the main loop; a second start before it has shown the window (the
+    // discovery wait, the missing-library box) is ignored, since the settings are not loaded yet.
+    program.start();
     QObject::connect(&instance, &SingleInstance::activationRequested, &app,
                      [&program] { program.activate(); });
     return QApplication::exec();

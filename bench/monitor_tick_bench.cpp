@@ -16,9 +16,10 @@ class SteadyTraffic : public tarvo::MonitorEnvironment {
     long long received = 0, sent = 0;
     tarvo::MonitorOptions opts;
     tarvo::MonitorOptions options() const override { return opts; }
-    void poll() override {
+    void poll(std::function<void()> then) override {
         received += 5400 + (received % 7) * 300;
         sent += 1200 + (sent % 5) * 100;
+        then();
     }
     QString receivedBytesText() const override { return QString::number(received); }
     QString sentBytesText() const override { return QString::number(sent); }
@@ -35,7 +36,7 @@ void measure(int points, bool lines, bool circles, int ticks) {
     QApplication::processEvents();
     // Fill the history first: the graph costs most when every point has a value.
     for (int i = 0; i < std::min(points + 2, 20000); ++i)
-        history.sample(env.receivedBytesText(), env.sentBytesText()), env.poll();
+        history.sample(env.receivedBytesText(), env.sentBytesText()), env.poll([] {});
     std::vector<double> ms;
     for (int i = 0; i < ticks; ++i) {
         const auto t0 = std::chrono::steady_clock::now();

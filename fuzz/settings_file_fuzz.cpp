@@ -27,6 +27,7 @@ struct NoEffects : tarvo::settings::SettingsEffects {
     void showPopupMenus(const tarvo::settings::PopupMenuView &) override {}
     void setMonitorGeometry(const tarvo::settings::MonitorGeometry &) override {}
     void recreateTrafficHistory(int) override {}
+    void settingsFileRefused(const std::string &, tarvo::settings::FileRefusal) override {}
 };
 
 // Every field of the groups, as text.

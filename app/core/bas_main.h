@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core_state.h"
+#include "line_queue.h"
 #include "ports.h"
 #include "router_library.h"
 
@@ -17,12 +18,20 @@ struct CorePorts {
     CancelWindowPort &cancelWindow;
     MessageBoxPort &messages;
     Clock &clock;
-    EventPump &events;
+    Alarm &alarm;
     TrayPort &tray;
     WindowMessagesPort &windowMessages;
     HelpViewer &help;
     CoreSettings &settings;
     CoreServices &services;
+    LineWorker &worker;
+};
+
+// The router a line job works with, fixed when the job starts: a router chosen meanwhile is the
+// next job's.
+struct LineTarget {
+    std::optional<RouterRecord> record;
+    int port = 0;
 };
 
 inline const QString kApplicationTitle = QStringLiteral("Corvastine操作ﾂｰﾙ");
@@ -37,17 +46,20 @@ inline constexpr int TRAY_UPLOADING = 3;
 inline constexpr int TRAY_UNKNOWN = 98;
 inline constexpr int TRAY_IDLE = 99;
 
-// Start-up, shutdown, the window hook, the line sequences and the main window's commands.
+// Start-up, shutdown, the window hook, the line sequences and the main window's commands. Every
+// use of the router is a job of the line queue; the sequences are its coroutines.
 class BasMain {
   public:
     explicit BasMain(CorePorts ports);
 
     CoreState state;
 
-    // Start-up and shutdown.
+    // Start-up and shutdown. Main queues start-up up to the shown window; StartUp stops short of
+    // showing it.
     void Main();
-    int StartUp();
-    int FindRouters();
+    void StartUp();
+    // Start-up reached the shown window (or, for StartUp, its last step).
+    bool startedUp() const { return startedUp_; }
     void HookWindow();
     void UnhookWindow();
     std::int32_t WindowHookProc(std::uint32_t window, std::uint32_t message, std::int32_t wParam,
@@ -55,27 +67,34 @@ class BasMain {
     void PlaceWindow(FormWindow &form, bool topmost, int leftTwips, int topTwips);
     void ShutDown();
 
-    // The line.
-    void PollStatus(int router);
-    void Connect();
-    void Disconnect();
+    // The sequences, each a step of a line job.
+    QCoro::Task<int> FindRouters();
+    QCoro::Task<> PollStatus(LineTarget target);
+    QCoro::Task<> Connect(LineTarget target);
+    QCoro::Task<> Disconnect(LineTarget target);
+    QCoro::Task<> RefreshMainWindow();
+    QCoro::Task<> SearchRouters();
+    QCoro::Task<> Rediscover();
+    // A router's extended condition; a router that does not answer leaves `start` as it was.
+    QCoro::Task<ConditionExRecord> ReadConditionEx(RouterRecord record, int port,
+                                                   ConditionExRecord start);
     void UpdateConnectionInfo();
-    void RefreshMainWindow();
     int FindSelectedRouter();
-    void SearchRouters();
-    void Rediscover();
     void KeepCancelWindow();
+    // The router the settings name now, as a job takes it when it starts.
+    LineTarget target();
 
-    // Commands of the buttons, menus and timers. A command that would start a line sequence
-    // while another one runs is skipped (false); its timer tries again at the next tick.
-    bool CommandConnect(bool singleAttempt, bool withCancelWindow);
-    bool CommandDisconnect();
-    bool CommandSearch();
-    bool CommandRediscover();
-    bool CommandPollStatus();
-    bool SequenceRunning() const { return sequenceRunning_; }
-    // Runs the schedule's and the watches' own steps as one sequence, under the same rule.
-    bool RunSequence(const std::function<void()> &body);
+    // Commands of the buttons, menus and timers: queued, never refused. Whether a command still
+    // applies (its button enabled by the line) is decided when its job starts.
+    void CommandConnect(bool singleAttempt, bool withCancelWindow);
+    void CommandDisconnect();
+    void CommandSearch();
+    void CommandRediscover();
+    // A poll; one asked for while another waits merges with it. `after` runs once it is done.
+    void RequestPoll(std::function<void()> after = {});
+    // A job of the schedule's, the watches' or a window's own, queued like a command.
+    void RunJob(LineQueue::Job job);
+    LineQueue &line() { return line_; }
 
     // Tray icon.
     bool TrayAdd(int picture, const QString &tip);
@@ -98,21 +117,22 @@ class BasMain {
     QString DestinationText() const;
 
   private:
-    class SequenceScope;
-
     CorePorts p_;
+    LineQueue line_;
     bool hooked_ = false;
-    bool sequenceRunning_ = false;
     bool shutDownStarted_ = false;
+    bool startedUp_ = false;
 
     int port() const;
     bool windowNormal() const;
-    // Waits until done() holds, the deadline has come or shutdown began; runs each() after each
-    // pass. Returns false when shutdown began, so that the caller stops touching the line.
-    bool waitFor(const std::function<bool()> &done, std::optional<std::int64_t> deadlineMs,
-                 const std::function<void()> &each = {});
+    QCoro::Task<> startUpJob(bool show);
+    QCoro::Task<> connectJob(bool singleAttempt, bool withCancelWindow);
+    QCoro::Task<> disconnectJob();
+    QCoro::Task<> connectFinish(bool failed, LineTarget target);
+    QCoro::Task<ConditionExRecord> readConditionEx(RouterRecord record, int port);
+    // The library is missing: the box and the end come from the main loop, not from a job.
+    void endForMissingLibrary();
     void enable(std::initializer_list<Command> commands, bool enabled);
-    void connectFinish(bool failed);
 };
 
 } // namespace tarvo

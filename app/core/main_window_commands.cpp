@@ -45,8 +45,8 @@ void BasMain::TrayMouse(std::int32_t wParam, std::int32_t lParam) {
 void BasMain::TimerIconTick() {
     TrayDelete();
     const bool added = TrayAdd(TRAY_IDLE, kTrayTip);
-    // The poll sets the picture for the line as it is now; it waits for a running sequence.
-    CommandPollStatus();
+    // The poll sets the picture for the line as it is now.
+    RequestPoll();
     if (added) {
         ++state.TrayRetryCount;
         p_.window.setIconTimer(0);
@@ -77,6 +77,8 @@ void BasMain::WindowResized() {
     const bool normal = s == WindowState::Normal;
     p_.window.setEnabled(Command::TrayShow, !normal);
     p_.window.setEnabled(Command::TrayHide, normal);
+    // A dial keeps its cancel window only while the main window is normal.
+    line_.poke();
 }
 
 void BasMain::ShowHelp() {
@@ -91,7 +93,9 @@ void BasMain::MainWindowCloseRequested() {
 }
 
 void BasMain::CancelRequested() {
+    // Not a job: the dial sees the flag at its next step.
     state.CancelFlag = true;
+    line_.poke();
 }
 
 } // namespace tarvo

@@ -21,64 +21,71 @@ bool Schedule::InFlatRateHours() const {
     return tarvo::InFlatRateHours(p_.clock.localNow().time());
 }
 
+namespace {
+// Clears a flag when the job that set it ends, also when it stops halfway.
+class ClearOnExit {
+  public:
+    explicit ClearOnExit(bool &flag) : flag_(flag) {}
+    ~ClearOnExit() { flag_ = false; }
+    ClearOnExit(const ClearOnExit &) = delete;
+    ClearOnExit &operator=(const ClearOnExit &) = delete;
+
+  private:
+    bool &flag_;
+};
+} // namespace
+
+void Schedule::queueOnce(bool &queued, std::function<QCoro::Task<>()> job) {
+    if (queued || p_.core.state.ExitInProgress) return;
+    queued = true;
+    p_.core.RunJob([&queued, job = std::move(job)]() -> QCoro::Task<> {
+        const ClearOnExit clear(queued);
+        co_await job();
+    });
+}
+
 void Schedule::ScheduleTick() {
-    CoreState &st = p_.core.state;
-    if (st.ExitInProgress) return;
-    retryTurnedAwayWatches();
+    const CoreState &st = p_.core.state;
     if (st.ExitInProgress || p_.settings.AutoStart() != 1) return;
     const QString now = hhmm(p_.clock.localNow().time());
-
-    if (st.LinkState == LINK_IDLE && now == p_.settings.StartTime()) connectDue_ = true;
-    if (connectDue_) {
-        if (st.LinkState != LINK_IDLE || scheduledConnect()) connectDue_ = false;
-    }
-    if (st.ExitInProgress) return;
-
-    if (now == p_.settings.EndTime()) hangUpDue_ = true;
-    // A hang-up that is still waiting must first log and clear its counters.
-    if (!hangUpDue_ || p_.core.SequenceRunning()) return;
+    if (st.LinkState == LINK_IDLE && now == p_.settings.StartTime())
+        queueOnce(connectQueued_, [this] { return scheduledConnect(); });
     const bool endAlsoWhenDown = p_.settings.StandardEnd() == 1 && p_.settings.SEnd() == 1;
-    if (st.LinkState == LINK_CONNECTED) {
-        bool end = false;
-        if (!scheduledDisconnect(end)) return;
-        hangUpDue_ = false;
-        if (end) endAndShutDown();
-    } else {
-        hangUpDue_ = false;
-        if (endAlsoWhenDown) endAndShutDown();
+    if (now == p_.settings.EndTime() && (st.LinkState == LINK_CONNECTED || endAlsoWhenDown))
+        queueOnce(hangUpQueued_, [this] { return scheduledHangUp(); });
+}
+
+QCoro::Task<> Schedule::scheduledConnect() {
+    CoreState &st = p_.core.state;
+    const LineTarget target = p_.core.target();
+    co_await p_.core.PollStatus(target);
+    if (st.LinkState != LINK_IDLE) co_return;
+    st.SingleAttempt = false;
+    if (p_.window.windowState() != WindowState::Normal) {
+        co_await p_.core.Connect(target);
+        co_return;
     }
+    const QRect g = p_.window.geometryPixels();
+    p_.core.PlaceWindow(p_.cancelWindow, true, g.x() * 15, g.y() * 15);
+    co_await p_.core.Connect(target);
+    p_.cancelWindow.unload();
 }
 
-bool Schedule::scheduledConnect() {
+QCoro::Task<> Schedule::scheduledHangUp() {
     CoreState &st = p_.core.state;
-    return p_.core.RunSequence([&] {
-        p_.core.PollStatus(st.SelectedRouter);
-        if (st.ExitInProgress || st.LinkState != LINK_IDLE) return;
-        st.SingleAttempt = false;
-        if (p_.window.windowState() != WindowState::Normal) {
-            p_.core.Connect();
-            return;
-        }
-        const QRect g = p_.window.geometryPixels();
-        p_.core.PlaceWindow(p_.cancelWindow, true, g.x() * 15, g.y() * 15);
-        p_.core.Connect();
-        p_.cancelWindow.unload();
-    });
-}
-
-bool Schedule::scheduledDisconnect(bool &end) {
-    CoreState &st = p_.core.state;
-    return p_.core.RunSequence([&] {
-        p_.core.PollStatus(st.SelectedRouter);
-        if (st.ExitInProgress) return;
+    const bool endAlsoWhenDown = p_.settings.StandardEnd() == 1 && p_.settings.SEnd() == 1;
+    bool end = endAlsoWhenDown;
+    // The line as the job finds it when it starts: a hang-up of the user's that ran first has
+    // already logged and cleared its counters.
+    if (st.LinkState == LINK_CONNECTED) {
+        const LineTarget target = p_.core.target();
+        co_await p_.core.PollStatus(target);
         if (st.LinkState == LINK_CONNECTED) {
-            p_.core.Disconnect();
-            // The user ended the program during the hang-up: that end is the one they chose.
-            end = !st.ExitInProgress && p_.settings.StandardEnd() == 1;
-        } else {
-            end = p_.settings.StandardEnd() == 1 && p_.settings.SEnd() == 1;
+            co_await p_.core.Disconnect(target);
+            end = p_.settings.StandardEnd() == 1;
         }
-    });
+    }
+    if (end) endAndShutDown();
 }
 
 void Schedule::endAndShutDown() {
@@ -116,14 +123,6 @@ int Schedule::interval(WatchTimer timer) const {
 
 void Schedule::ArmCounter(WatchTimer timer) {
     counter(timer) = 1;
-    turnedAway_[static_cast<std::size_t>(timer)] = false;
-}
-
-void Schedule::retryTurnedAwayWatches() {
-    for (WatchTimer timer : {WatchTimer::Connection, WatchTimer::Clock, WatchTimer::RouterSearch}) {
-        if (p_.core.state.ExitInProgress || p_.core.SequenceRunning()) return;
-        if (turnedAway_[static_cast<std::size_t>(timer)]) runWatch(timer);
-    }
 }
 
 void Schedule::WatchTick(WatchTimer timer) {
@@ -137,62 +136,53 @@ void Schedule::WatchTick(WatchTimer timer) {
 }
 
 void Schedule::runWatch(WatchTimer timer) {
-    std::int16_t &c = counter(timer);
-    // Restarted before the action: ticks handled inside its waits count towards the next run.
-    const std::int16_t due = c;
-    c = 1;
-    bool ran = true;
+    counter(timer) = 1;
     switch (timer) {
     case WatchTimer::Connection:
-        ran = WatchConnection();
+        WatchConnection();
         break;
     case WatchTimer::Clock:
-        ran = WatchClock();
+        WatchClock();
         break;
     case WatchTimer::RouterSearch:
-        ran = RouterWatch();
+        RouterWatch();
         break;
     }
-    // Turned away by another sequence: still due. It runs once that sequence is over (the
-    // schedule's tick looks every second), and at the latest at its own next tick, rather than a
-    // whole interval later, or never when the intervals keep meeting.
-    turnedAway_[static_cast<std::size_t>(timer)] = !ran;
-    if (!ran) c = due;
 }
 
-bool Schedule::WatchConnection() {
-    if (p_.settings.TerehoSts() != 0 && !InFlatRateHours()) return true;
-    CoreState &st = p_.core.state;
-    return p_.core.RunSequence([&] {
-        p_.core.PollStatus(st.SelectedRouter);
-        if (st.ExitInProgress) return;
-        if (p_.settings.WatchAutoStart() == 1 && st.LinkState == LINK_IDLE && !st.LineUpFlag) {
-            st.SingleAttempt = false;
-            p_.core.Connect();
-        }
-    });
+void Schedule::WatchConnection() {
+    if (p_.settings.TerehoSts() != 0 && !InFlatRateHours()) return;
+    queueOnce(watchQueued_[0], [this] { return connectionWatch(); });
 }
 
-bool Schedule::WatchClock() {
-    if (p_.settings.TerehoSts2() != 0 && !InFlatRateHours()) return true;
+QCoro::Task<> Schedule::connectionWatch() {
     CoreState &st = p_.core.state;
-    bool lineUp = false;
-    const bool ran = p_.core.RunSequence([&] {
-        p_.core.PollStatus(st.SelectedRouter);
-        lineUp = !st.ExitInProgress && st.LineUpFlag;
-    });
+    const LineTarget target = p_.core.target();
+    co_await p_.core.PollStatus(target);
+    if (p_.settings.WatchAutoStart() == 1 && st.LinkState == LINK_IDLE && !st.LineUpFlag) {
+        st.SingleAttempt = false;
+        co_await p_.core.Connect(target);
+    }
+}
+
+void Schedule::WatchClock() {
+    if (p_.settings.TerehoSts2() != 0 && !InFlatRateHours()) return;
+    queueOnce(watchQueued_[1], [this] { return clockWatch(); });
+}
+
+QCoro::Task<> Schedule::clockWatch() {
+    co_await p_.core.PollStatus(p_.core.target());
     // The time servers are on the Internet behind the router: only worth asking with the line up.
-    if (lineUp && p_.settings.Watch2() == 1) p_.services.correctClock(p_.settings.NTPIndex());
-    return ran;
+    if (p_.core.state.LineUpFlag && p_.settings.Watch2() == 1)
+        p_.services.correctClock(p_.settings.NTPIndex());
 }
 
-bool Schedule::RouterWatch() {
+void Schedule::RouterWatch() {
     // A router that has not answered since the settings named it is as gone as a port that is
     // off: search until it answers.
     const CoreState &st = p_.core.state;
-    if (st.LinkState == LINK_OFF || ConfiguredRouterMissing(st, p_.settings.IP()))
-        return p_.core.CommandSearch();
-    return true;
+    if (st.LinkState != LINK_OFF && !ConfiguredRouterMissing(st, p_.settings.IP())) return;
+    queueOnce(watchQueued_[2], [this] { return p_.core.SearchRouters(); });
 }
 
 } // namespace tarvo

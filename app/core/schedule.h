@@ -39,10 +39,10 @@ class Schedule {
     // A minute tick of TimerWatch, TimerWatch2 or TimerWatch5.
     void WatchTick(WatchTimer timer);
 
-    // False when another sequence turned the watch away.
-    bool WatchConnection();
-    bool WatchClock();
-    bool RouterWatch();
+    // Each queues its job on the line, unless the same one still waits there or runs.
+    void WatchConnection();
+    void WatchClock();
+    void RouterWatch();
     void EndWindows();
 
     std::int16_t WatchCount = 0;
@@ -53,19 +53,21 @@ class Schedule {
     std::int16_t &counter(WatchTimer timer);
     int interval(WatchTimer timer) const;
     void runWatch(WatchTimer timer);
-    void retryTurnedAwayWatches();
-    // Each false when another sequence turned the step away.
-    bool scheduledConnect();
-    bool scheduledDisconnect(bool &end);
+    // Queues `job` unless `queued` says it still waits or runs; `queued` is cleared when it ends,
+    // whichever way.
+    void queueOnce(bool &queued, std::function<QCoro::Task<>()> job);
+    QCoro::Task<> scheduledConnect();
+    QCoro::Task<> scheduledHangUp();
+    QCoro::Task<> connectionWatch();
+    QCoro::Task<> clockWatch();
     void endAndShutDown();
 
     Ports p_;
-    std::array<bool, 3> turnedAway_{};
-    // A scheduled dial or hang-up whose minute came while another sequence held the line. It is
-    // kept until the line is free, even past its minute: the poll of an open monitor or dialog
-    // must never cost the night its dial or its hang-up.
-    bool connectDue_ = false;
-    bool hangUpDue_ = false;
+    // A scheduled dial or hang-up is queued once in its minute and runs once, even when the line
+    // frees only after that minute.
+    bool connectQueued_ = false;
+    bool hangUpQueued_ = false;
+    std::array<bool, 3> watchQueued_{};
 };
 
 } // namespace tarvo

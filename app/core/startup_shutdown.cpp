@@ -1,31 +1,41 @@
 #include "bas_main.h"
 #include "connection_texts.h"
 
+#include <array>
 #include <cmath>
 #include <exception>
+#include <memory>
 
 namespace tarvo {
 
-BasMain::BasMain(CorePorts ports) : p_(ports) {}
+namespace {
+// The longest a library call takes by its own time-outs (a silent class 3 router, with its
+// retries); shutdown waits no longer for the one in progress.
+constexpr int kLibraryCallLimitMs = 10000;
+} // namespace
 
-void BasMain::Main() {
-    if (StartUp() == -1) return;
-    const QRect g = p_.window.geometryPixels();
-    PlaceWindow(p_.window, p_.settings.TopDisp1() != 0, g.x() * 15, g.y() * 15);
-    if (p_.settings.Hyouzi() == 1) p_.window.setWindowState(WindowState::Minimized);
+BasMain::BasMain(CorePorts ports) : p_(ports), line_(ports.clock, ports.alarm, ports.worker) {
+    line_.setPollJob([this] { return PollStatus(target()); });
 }
 
-int BasMain::StartUp() {
+void BasMain::Main() {
+    line_.command([this] { return startUpJob(true); });
+}
+
+void BasMain::StartUp() {
+    line_.command([this] { return startUpJob(false); });
+}
+
+QCoro::Task<> BasMain::startUpJob(bool show) {
     state.Notify.window = p_.windowMessages.handle();
-    state.ExitInProgress = false;
     p_.services.clearMonitorShownFlag();
     p_.services.enableShutdownPrivilege();
     HookWindow();
-    if (FindRouters() == -1) {
-        ShutDown();
-        return -1;
+    const int found = co_await FindRouters();
+    if (found == -1) {
+        endForMissingLibrary();
+        co_return;
     }
-    if (state.ExitInProgress) return -1;
     state.PathSep =
         p_.services.programFolder().endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/");
     p_.settings.loadAll();
@@ -41,39 +51,61 @@ int BasMain::StartUp() {
         break;
     }
     state.LinkState = LINK_OFF;
-    RefreshMainWindow();
+    co_await RefreshMainWindow();
     state.SelectedRouter = FindSelectedRouter();
     if (!TrayAdd(TRAY_IDLE, kTrayTip)) {
         state.TrayRetryCount = 1;
         p_.window.setIconTimer(5000);
     }
-    PollStatus(state.SelectedRouter);
-    return 0;
+    co_await PollStatus(target());
+    startedUp_ = true;
+    if (!show) co_return;
+    const QRect g = p_.window.geometryPixels();
+    PlaceWindow(p_.window, p_.settings.TopDisp1() != 0, g.x() * 15, g.y() * 15);
+    if (p_.settings.Hyouzi() == 1) p_.window.setWindowState(WindowState::Minimized);
 }
 
-int BasMain::FindRouters() {
+QCoro::Task<int> BasMain::FindRouters() {
+    std::int32_t version = -1;
     try {
-        const std::int32_t version = p_.library.GetDllVersion();
-        if (version == -1) throw LibraryUnavailable("no version");
-        state.LibraryVersion = version;
-        state.DoneFlag = false;
-        state.Notify.message = MSG_FIND_DONE;
-        p_.library.Find(state.Notify, ROUTER_TABLE_SIZE);
-        const std::int64_t deadline = p_.clock.nowMs() + 10000;
-        // Shutdown during the wait has cleaned the library up: the list is nobody's any more.
-        if (!waitFor([this] { return state.DoneFlag; }, deadline)) return 0;
-        state.RouterTable = {};
-        state.RouterCount = ROUTER_TABLE_SIZE;
-        p_.library.GetInformation(state.RouterTable.data(), &state.RouterCount);
-        return 0;
+        auto request1 = line_.call([library = &p_.library] { return library->GetDllVersion(); });
+        version = co_await request1;
     } catch (const std::exception &) {
+        version = -1;
+    }
+    if (version == -1) {
+        state.LibraryMissing = true;
+        co_return -1;
+    }
+    state.LibraryVersion = version;
+    state.DoneFlag = false;
+    state.Notify.message = MSG_FIND_DONE;
+    auto request2 = line_.call([library = &p_.library, notify = state.Notify] {
+        return library->Find(notify, ROUTER_TABLE_SIZE);
+    });
+    co_await request2;
+    auto wait3 = line_.until([this] { return state.DoneFlag; }, p_.clock.nowMs() + 10000);
+    co_await wait3;
+    auto table = std::make_shared<std::array<RouterRecord, ROUTER_TABLE_SIZE>>();
+    auto count = std::make_shared<std::int32_t>(ROUTER_TABLE_SIZE);
+    auto request4 = line_.call([library = &p_.library, table, count] {
+        return library->GetInformation(table->data(), count.get());
+    });
+    co_await request4;
+    state.RouterTable = *table;
+    state.RouterCount = *count;
+    co_return 0;
+}
+
+void BasMain::endForMissingLibrary() {
+    // From the main loop: the box waits for its OK, and no line job may wait inside a box.
+    p_.alarm.at(p_.clock.nowMs(), [this] {
         p_.messages.showAndWait(QStringLiteral("必要なＤＬＬ(") +
                                     QString::fromStdString(p_.library.fileName()) +
                                     QStringLiteral(")ファイルが見つかりません。"),
                                 kWarningTitle, MessageIcon::Stop);
-        state.LibraryMissing = true;
-        return -1;
-    }
+        ShutDown();
+    });
 }
 
 void BasMain::HookWindow() {
@@ -100,6 +132,7 @@ std::int32_t BasMain::WindowHookProc(std::uint32_t /*window*/, std::uint32_t mes
     case MSG_DISCONNECT_DONE:
         // Outcomes are read from the line afterwards, so the result code is not needed here.
         state.DoneFlag = true;
+        line_.poke();
         break;
     default:
         break;
@@ -125,6 +158,9 @@ void BasMain::ShutDown() {
         const QRect g = p_.window.geometryPixels();
         PlaceWindow(p_.cancelWindow, true, g.x() * 15, g.y() * 15);
         UnhookWindow();
+        // Queued jobs go; the running one stops at its next await, once the library call in
+        // progress (if any) has returned. Nothing calls the library after the clean-up.
+        line_.stop(kLibraryCallLimitMs);
         if (!state.LibraryMissing) p_.library.Cleanup();
         p_.services.stopMainTimer();
         p_.window.setIconTimer(0);
@@ -142,16 +178,6 @@ void BasMain::ShutDown() {
             MessageIcon::Stop);
         p_.services.terminateNow();
     }
-}
-
-bool BasMain::waitFor(const std::function<bool()> &done, std::optional<std::int64_t> deadlineMs,
-                      const std::function<void()> &each) {
-    while (!done() && !state.ExitInProgress) {
-        if (deadlineMs && *deadlineMs <= p_.clock.nowMs()) break;
-        p_.events.waitForEvents(deadlineMs);
-        if (each) each();
-    }
-    return !state.ExitInProgress;
 }
 
 } // namespace tarvo

@@ -5,8 +5,9 @@
 namespace tarvo {
 
 void PollForUpload(BasMain &core, bool uploadBusy) {
-    if (core.CommandPollStatus()) return;
     if (core.state.ExitInProgress) return;
+    core.RequestPoll();
+    // The poll may wait behind another job: the picture the upload changes follows at once.
     const int picture = core.state.TrayPicture;
     if (picture == TRAY_CONNECTED || picture == TRAY_UPLOADING)
         core.TraySetPicture(uploadBusy ? TRAY_UPLOADING : TRAY_CONNECTED);

@@ -4,9 +4,8 @@ namespace tarvo {
 
 class BasMain;
 
-// The line poll an IP page upload runs when it starts and when it ends. While another sequence
-// has the line, polling would nest inside it; then only the picture the upload changes is
-// swapped (connected for uploading, or back), and that sequence's own poll does the rest.
+// The line poll an IP page upload runs when it starts and when it ends. The poll is queued on the
+// line; the picture the upload changes (connected for uploading, or back) is swapped at once.
 void PollForUpload(BasMain &core, bool uploadBusy);
 
 } // namespace tarvo

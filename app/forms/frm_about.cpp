@@ -5,9 +5,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace tarvo {
 
@@ -106,9 +108,16 @@ FrmAbout::FrmAbout(AboutEnvironment &environment, const QString &title, const QS
 }
 
 void FrmAbout::RefreshAboutInfo() {
-    const QString text = displayText(env_.description());
+    QPointer<FrmAbout> self(this);
+    env_.description([self](const QString &text) {
+        if (self) self->showDescription(text); // not when closed and gone meanwhile
+    });
+}
+
+void FrmAbout::showDescription(const QString &text) {
     picIcon_->setPixmap(env_.mainIcon().pixmap(32, 32));
-    txtDescription_->setPlainText(text);
+    txtDescription_->setPlainText(displayText(text));
+    if (!std::exchange(built_, true)) emit built();
 }
 
 void FrmAbout::TimerAboutWatchTick() {

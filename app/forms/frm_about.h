@@ -4,6 +4,7 @@
 
 #include <QIcon>
 #include <QWidget>
+#include <functional>
 
 class QLabel;
 class QPlainTextEdit;
@@ -16,8 +17,9 @@ namespace tarvo {
 class AboutEnvironment {
   public:
     virtual ~AboutEnvironment() = default;
-    // Polls the line once and builds the information text anew.
-    virtual QString description() = 0;
+    // Asks for the line to be polled once and the information text built anew; `ready` gets the
+    // text once the poll is done (never when the program ends first).
+    virtual void description(std::function<void(const QString &)> ready) = 0;
     virtual QIcon mainIcon() const = 0;
     virtual int aboutWatch() const = 0;
     virtual int aboutWatchTime() const = 0;
@@ -39,19 +41,27 @@ class FrmAbout : public QWidget {
     FrmAbout(AboutEnvironment &environment, const QString &title, const QString &versionText,
              QWidget *parent = nullptr);
 
+    // Asks for the text; it shows when the line has been polled.
     void RefreshAboutInfo();
+    // The text has been shown at least once.
+    bool isBuilt() const { return built_; }
     void StartSysInfo();
     void TimerAboutWatchTick();
     QTimer *timer() const { return timer_; }
 
   signals:
     void unloaded();
+    // The first text is in.
+    void built();
 
   protected:
     void closeEvent(QCloseEvent *event) override;
 
   private:
+    void showDescription(const QString &text);
+
     AboutEnvironment &env_;
+    bool built_ = false;
     QLabel *picIcon_;
     QPlainTextEdit *txtDescription_;
     QTimer *timer_;

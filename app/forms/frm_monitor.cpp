@@ -185,7 +185,9 @@ void FrmMonitor::draw() {
 }
 
 void FrmMonitor::tick() {
-    if (ticking_ || closing_) return; // a poll that waits must not start a second tick
+    // A tick whose poll still waits (a slow router, a dial holding the line) is not doubled: the
+    // next sample comes with that poll.
+    if (ticking_ || closing_) return;
     ticking_ = true;
     redraw_ = true;
     const MonitorOptions o = env_.options();
@@ -193,14 +195,18 @@ void FrmMonitor::tick() {
         NextScrollOffset(scrollOffset_, layout_.graph.width, history_.points(), layout_.gridStepX);
     if (o.maxNewSort) history_.recomputeHighest();
     QPointer<FrmMonitor> self(this);
-    env_.poll();
-    if (!self) return; // closed and gone while the poll waited
+    env_.poll([self, autoHide = o.autoHide] {
+        if (self) self->afterPoll(autoHide); // not when closed and gone meanwhile
+    });
+}
+
+void FrmMonitor::afterPoll(bool autoHideOn) {
     ticking_ = false;
     if (closing_) return;
     history_.sample(env_.receivedBytesText(), env_.sentBytesText());
     draw();
     updateCaptions();
-    if (o.autoHide) autoHide();
+    if (autoHideOn) autoHide();
 }
 
 void FrmMonitor::setCaption(QLabel *label, const QString &text) {

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPoint>
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 class QMenu;
@@ -30,8 +31,9 @@ class MonitorEnvironment {
   public:
     virtual ~MonitorEnvironment() = default;
     virtual MonitorOptions options() const = 0;
-    // The router's condition poll; it may handle other events while it waits.
-    virtual void poll() = 0;
+    // Asks for the router's condition poll; `then` runs once it is done (later, when the line is
+    // busy or the router slow; never when the program ends first).
+    virtual void poll(std::function<void()> then) = 0;
     virtual QString receivedBytesText() const = 0;
     virtual QString sentBytesText() const = 0;
     // Where the pointer is on the screen, in pixels.
@@ -83,6 +85,7 @@ class FrmMonitor : public QWidget {
 
   private:
     void arrange();
+    void afterPoll(bool autoHide);
     void draw();
     void updateCaptions();
     void setCaption(QLabel *label, const QString &text);

@@ -14,6 +14,8 @@ AboutWindow::~AboutWindow() {
 
 void AboutWindow::Show() {
     if (!form_) {
+        // One window per opening: a second 情報表示 while the text is still being built finds
+        // this one and brings it forward once it is shown.
         form_ = new FrmAbout(*this, kApplicationTitle,
                              QStringLiteral("ﾊﾞｰｼﾞｮﾝ ") + QCoreApplication::applicationVersion());
         QObject::connect(form_.data(), &FrmAbout::unloaded, &p_.main, [this] {
@@ -22,7 +24,13 @@ void AboutWindow::Show() {
             if (!p_.core.state.ExitInProgress) p_.main.showForm();
             if (form_) form_->deleteLater();
         });
+        QObject::connect(form_.data(), &FrmAbout::built, &p_.main, [this] { present(); });
     }
+    if (form_->isBuilt()) present();
+}
+
+void AboutWindow::present() {
+    if (!form_) return;
     form_->setWindowIcon(p_.main.windowIcon());
     form_->show();
     form_->raise();
@@ -33,8 +41,11 @@ void AboutWindow::Unload() {
     if (form_) form_->close();
 }
 
-QString AboutWindow::description() {
-    p_.core.CommandPollStatus();
+void AboutWindow::description(std::function<void(const QString &)> ready) {
+    p_.core.RequestPoll([this, ready = std::move(ready)] { ready(buildText()); });
+}
+
+QString AboutWindow::buildText() const {
     AboutInputs in;
     in.system = p_.system.read();
     in.system.lanAddress = p_.lanAddress.lanAddress(QString::fromStdString(p_.store.Standard.IP));

@@ -32,12 +32,13 @@ class AboutWindow : public AboutEnvironment {
     explicit AboutWindow(Ports ports) : p_(std::move(ports)) {}
     ~AboutWindow() override;
 
-    // Opens the window, or brings the open one to the front.
+    // Opens the window once its text is built, or brings the open one (or the one being built)
+    // to the front.
     void Show();
     void Unload();
     FrmAbout *form() const { return form_; }
 
-    QString description() override;
+    void description(std::function<void(const QString &)> ready) override;
     QIcon mainIcon() const override;
     int aboutWatch() const override { return p_.store.Watch.AboutWatch; }
     int aboutWatchTime() const override { return p_.store.Watch.AboutWatchTime; }
@@ -45,6 +46,9 @@ class AboutWindow : public AboutEnvironment {
     void showMessage(const QString &text) override;
 
   private:
+    void present();
+    QString buildText() const;
+
     Ports p_;
     QPointer<FrmAbout> form_;
 };

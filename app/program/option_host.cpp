@@ -5,20 +5,11 @@
 
 namespace tarvo {
 
-namespace {
-constexpr int kRetryMs = 500;
-}
-
 ProgramOptionHost::ProgramOptionHost(BasMain &core, MainWindowPort &window,
                                      std::function<QIcon()> windowIcon, MessageBoxPort &messages,
                                      ClockCorrection &clock, CoreServices &services)
     : core_(core), window_(window), windowIcon_(std::move(windowIcon)), messages_(messages),
-      clock_(clock), services_(services) {
-    retry_.setInterval(kRetryMs);
-    QObject::connect(&retry_, &QTimer::timeout, &retry_, [this] {
-        if (core_.state.ExitInProgress || takeRouterChoice()) retry_.stop();
-    });
-}
+      clock_(clock), services_(services) {}
 
 QString ProgramOptionHost::programFolder() const {
     return services_.programFolder();
@@ -33,25 +24,32 @@ void ProgramOptionHost::showWarning(const QString &text, const QString &title) {
 }
 
 void ProgramOptionHost::lookUpSelectedRouter() {
-    // Only a look: while a sequence runs, its own polls keep the line's state current.
-    core_.RunSequence([this] {
+    core_.RunJob([this]() -> QCoro::Task<> {
         core_.state.SelectedRouter = core_.FindSelectedRouter();
-        core_.PollStatus(core_.state.SelectedRouter);
-    });
-}
-
-bool ProgramOptionHost::takeRouterChoice() {
-    return core_.RunSequence([this] {
-        core_.state.SelectedRouter = core_.FindSelectedRouter();
-        core_.RefreshMainWindow();
-        core_.PollStatus(core_.state.SelectedRouter);
+        co_await core_.PollStatus(core_.target());
     });
 }
 
 void ProgramOptionHost::dialogClosed() {
-    // A dial or hang-up in progress keeps its router; the new choice follows when it is done.
-    if (!takeRouterChoice() && !core_.state.ExitInProgress) retry_.start();
+    // Queued like any command: a dial or hang-up in progress keeps its router, and the new choice
+    // is the next job's.
+    core_.RunJob([this]() -> QCoro::Task<> {
+        core_.state.SelectedRouter = core_.FindSelectedRouter();
+        co_await core_.RefreshMainWindow();
+        co_await core_.PollStatus(core_.target());
+    });
     window_.showForm();
+}
+
+bool ProgramOptionHost::readCondition(const RouterRecord &router, int port,
+                                      const ConditionExRecord &record,
+                                      std::function<void(const ConditionExRecord &)> done) {
+    // A job like any other: never under a dial, and never on the user-interface thread.
+    core_.RunJob([this, router, port, record, done = std::move(done)]() -> QCoro::Task<> {
+        const ConditionExRecord ex = co_await core_.ReadConditionEx(router, port, record);
+        done(ex);
+    });
+    return true;
 }
 
 void ProgramOptionHost::startTimeTest(int index) {

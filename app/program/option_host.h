@@ -3,7 +3,6 @@
 #include "option_ports.h"
 #include "ports.h"
 
-#include <QTimer>
 #include <functional>
 #include <optional>
 
@@ -28,18 +27,16 @@ class ProgramOptionHost : public options::OptionHost {
 
     // Set where the upload cannot do FTPS.
     void setFtpsUnavailable(std::optional<QString> why) { ftpsUnavailable_ = std::move(why); }
+    bool readCondition(const RouterRecord &router, int port, const ConditionExRecord &record,
+                       std::function<void(const ConditionExRecord &)> done) override;
 
   private:
-    // False while a line sequence runs: the router may not change under it.
-    bool takeRouterChoice();
-
     BasMain &core_;
     MainWindowPort &window_;
     std::function<QIcon()> windowIcon_;
     MessageBoxPort &messages_;
     ClockCorrection &clock_;
     CoreServices &services_;
-    QTimer retry_;
     std::optional<QString> ftpsUnavailable_;
 };
 

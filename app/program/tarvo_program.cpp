@@ -12,6 +12,7 @@
 #include "frm_main.h"
 #include "frm_msg.h"
 #include "ip_publisher.h"
+#include "line_worker_thread.h"
 #include "menu_settings_effects.h"
 #include "message_boxes.h"
 #include "native_platform.h"
@@ -21,6 +22,7 @@
 #include "program_modules.h"
 #include "program_settings_view.h"
 #include "publish_commands.h"
+#include "qt_alarm.h"
 #include "qt_event_pump.h"
 #include "qt_option_pickers.h"
 #include "qt_query_timer.h"
@@ -63,6 +65,8 @@ struct TarvoProgram::Parts {
     WindowMessageBridge windowMessages;
     DynamicRouterLibrary library{QCoreApplication::applicationDirPath().toStdString(),
                                  NativePlatform::kLibraryFile};
+    QtAlarm alarm{events};
+    LineWorkerThread lineWorker;
     FrmMain window;
     FrmMsg cancelWindow{&window};
     MessageBoxes messages;
@@ -76,8 +80,8 @@ struct TarvoProgram::Parts {
                              effects};
     SettingsView settingsView{store};
     ProgramModules services;
-    BasMain core{CorePorts{library, window, cancelWindow, messages, events, events, tray,
-                           windowMessages, platform.help, settingsView, services}};
+    BasMain core{CorePorts{library, window, cancelWindow, messages, events, alarm, tray,
+                           windowMessages, platform.help, settingsView, services, lineWorker}};
 
     SystemWallClock systemWallClock;
     WallClock &wallClock = options.wallClock ? *options.wallClock : systemWallClock;
@@ -172,10 +176,12 @@ TarvoProgram::TarvoProgram(Options options) {
 
 TarvoProgram::~TarvoProgram() = default;
 
-bool TarvoProgram::start() {
+void TarvoProgram::start() {
     parts_->core.Main();
-    started_ = !parts_->core.state.ExitInProgress;
-    return started_;
+}
+
+bool TarvoProgram::started() const {
+    return parts_->core.startedUp() && !parts_->core.state.ExitInProgress;
 }
 
 bool TarvoProgram::ended() const {
@@ -183,7 +189,7 @@ bool TarvoProgram::ended() const {
 }
 
 void TarvoProgram::activate() {
-    if (!started_ || parts_->core.state.ExitInProgress) return;
+    if (!started()) return;
     parts_->core.ShowWindowNormal();
     parts_->window.raise();
     parts_->window.activateWindow();

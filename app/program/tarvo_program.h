@@ -27,8 +27,10 @@ class TarvoProgram {
     TarvoProgram(const TarvoProgram &) = delete;
     TarvoProgram &operator=(const TarvoProgram &) = delete;
 
-    // Start-up up to the shown window; false when the program has already ended.
-    bool start();
+    // Queues start-up up to the shown window; the main loop runs it.
+    void start();
+    // Start-up has shown the window and the program has not ended.
+    bool started() const;
     // Brings the window to the front for a second start of the program. Ignored until start-up
     // has shown the window: before that the settings are not loaded, and the library may be
     // missing.
@@ -39,7 +41,6 @@ class TarvoProgram {
   private:
     struct Parts;
     std::unique_ptr<Parts> parts_;
-    bool started_ = false;
 };
 
 } // namespace tarvo

@@ -77,9 +77,9 @@ MonitorOptions TrafficMonitor::options() const {
     return o;
 }
 
-void TrafficMonitor::poll() {
-    // Skipped while a line sequence runs: its own polls keep the counters fresh.
-    core_.CommandPollStatus();
+void TrafficMonitor::poll(std::function<void()> then) {
+    // Queued behind whatever has the line, and merged with a poll already waiting there.
+    core_.RequestPoll(std::move(then));
 }
 
 QString TrafficMonitor::receivedBytesText() const {

@@ -40,7 +40,7 @@ class TrafficMonitor : public MonitorEnvironment, public MonitorGeometrySource {
 
     // MonitorEnvironment
     MonitorOptions options() const override;
-    void poll() override;
+    void poll(std::function<void()> then) override;
     QString receivedBytesText() const override;
     QString sentBytesText() const override;
     QPoint pointerPixels() const override { return pointer(); }

@@ -25,7 +25,10 @@ int main(int argc, char **argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
     tarvo::TarvoProgram program;
-    if (!program.start()) return 1;
+    program.start();
+    if (!QTest::qWaitFor([&] { return program.started() || program.ended(); }, 30000) ||
+        !program.started())
+        return 1;
     QWidget *main = shown(QStringLiteral("frmMain"));
     if (main == nullptr) return 1;
     QAction *entry = main->findChild<QAction *>(QStringLiteral("munFileOption"));

@@ -8,6 +8,7 @@
 #include "settings.h"
 #include "system_facts.h"
 
+#include <QApplication>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -73,6 +74,7 @@ TEST(AboutProgramTest, TextFromThePollTheSystemAndTheRoute) {
     f.core.state.RouterTable[0].address = 0xC0A80001;
     const int pollsBefore = f.library.conditionCalls;
     f.about.Show();
+    f.settle();
     ASSERT_NE(f.about.form(), nullptr);
     EXPECT_GT(f.library.conditionCalls, pollsBefore); // the line was polled first
     const QString text = f.about.form()
@@ -93,8 +95,32 @@ TEST(AboutProgramTest, ClosingShowsTheMainWindow) {
     AboutFixture f;
     f.window.hide();
     f.about.Show();
+    f.settle();
     f.about.form()->close();
     EXPECT_TRUE(f.window.isVisible());
+}
+
+// 情報表示 twice while the first opening still waits for its poll (a slow router): one window,
+// shown once its text is in; closing it leaves nothing behind.
+TEST(AboutProgramTest, ASecondOpeningWhileTheTextIsBuiltBringsTheSameWindow) {
+    AboutFixture f;
+    f.store.Standard.IP = "192.168.0.1";
+    f.core.state.RouterTable[0].address = 0xC0A80001;
+    f.library.answerMs = 400;
+    f.about.Show();
+    FrmAbout *first = f.about.form();
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(first->isVisible()); // its text is not in yet
+    f.events.runUntil(f.clock.now + 100);
+    f.about.Show();
+    EXPECT_EQ(f.about.form(), first);
+    f.settle();
+    EXPECT_TRUE(first->isVisible());
+    int windows = 0;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        windows += w->objectName() == QStringLiteral("frmAbout") ? 1 : 0;
+    EXPECT_EQ(windows, 1);
+    EXPECT_EQ(f.library.conditionCalls, 1); // one poll for the opening
 }
 
 } // namespace

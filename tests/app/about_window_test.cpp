@@ -19,9 +19,9 @@ class FakeAboutEnvironment : public AboutEnvironment {
     int watch = 0, watchTime = 30;
     bool toolStarts = false;
     QStringList messages;
-    QString description() override {
+    void description(std::function<void(const QString &)> ready) override {
         ++built;
-        return QStringLiteral("line %1\r\nsecond").arg(built);
+        ready(QStringLiteral("line %1\r\nsecond").arg(built));
     }
     QIcon mainIcon() const override { return {}; }
     int aboutWatch() const override { return watch; }

@@ -28,12 +28,13 @@ class AbsentRouterTest : public ::testing::Test {
         f.settings.watchAutoStart = 1;
         f.settings.watchTime = 1;
         f.library.routers = {kA, kB};
-        ASSERT_EQ(f.core.StartUp(), 0);
+        ASSERT_EQ(f.startUp(), 0);
     }
     void minuteTicks(WatchTimer timer, int minutes) {
         for (int i = 0; i < minutes; ++i) {
             f.clock.now += 60000;
             schedule.WatchTick(timer);
+            f.settle();
         }
     }
     bool dialCommandsEnabled() {
@@ -58,16 +59,23 @@ TEST_F(AbsentRouterTest, NothingButDiscoveryReachesTheOtherRouters) {
 
     // Everything that could act on a router, by hand and on its own.
     f.core.CommandConnect(true, false);
+    f.settle();
     f.core.CommandConnect(false, true);
+    f.settle();
     f.core.CommandDisconnect();
-    f.core.CommandPollStatus();
-    f.core.RefreshMainWindow();
+    f.settle();
+    f.core.RequestPoll();
+    f.settle();
+    f.core.RunJob([&] { return f.core.RefreshMainWindow(); });
+    f.settle();
     f.core.state.LinkState = LINK_CONNECTED; // as a stale view of the line could say
     wall.set(7, 55);
     schedule.ScheduleTick();
+    f.settle();
     f.core.state.LinkState = LINK_IDLE;
     wall.set(23, 0);
     schedule.ScheduleTick();
+    f.settle();
     minuteTicks(WatchTimer::Connection, 2);
     minuteTicks(WatchTimer::Clock, 2);
 
@@ -80,7 +88,8 @@ TEST_F(AbsentRouterTest, NothingButDiscoveryReachesTheOtherRouters) {
 // closed, as after any hang-up.
 TEST_F(AbsentRouterTest, AHangUpWithTheRouterGoneStillEndsThePrograms) {
     const int before = f.services.endProgramsCalls;
-    f.core.Disconnect();
+    f.core.RunJob([&] { return f.core.Disconnect(f.core.target()); });
+    f.settle();
     EXPECT_EQ(f.services.endProgramsCalls, before + 1);
     EXPECT_TRUE(f.library.requests.empty());
 }
@@ -103,7 +112,10 @@ TEST_F(AbsentRouterTest, TheRouterWatchSearchesUntilTheRouterAnswersThenUsesIt) 
     EXPECT_TRUE(f.window.enabled[Command::CmdIN]);
 
     f.core.CommandConnect(true, false);
+
+    f.settle();
     f.core.CommandDisconnect();
+    f.settle();
     ASSERT_FALSE(f.library.requests.empty());
     for (const auto &[kind, address] : f.library.requests)
         EXPECT_EQ(address, kC) << kind;
@@ -117,15 +129,20 @@ TEST_F(AbsentRouterTest, TheRouterWatchSearchesUntilTheRouterAnswersThenUsesIt) 
 
 TEST_F(AbsentRouterTest, ARouterThatLeavesWithTheNextSearchIsDroppedNotReplaced) {
     f.library.routers = {kC, kA};
-    ASSERT_TRUE(f.core.CommandRediscover());
+    f.core.CommandRediscover();
+    f.settle();
+    f.settle();
     EXPECT_EQ(f.core.state.SelectedRouter, 0);
     f.library.requests.clear();
 
     f.library.routers = {kA, kB};
-    ASSERT_TRUE(f.core.CommandSearch());
+    f.core.CommandSearch();
+    f.settle();
+    f.settle();
     EXPECT_EQ(f.core.state.SelectedRouter, -1);
     EXPECT_EQ(f.core.state.LinkState, LINK_UNKNOWN);
     f.core.CommandConnect(true, false);
+    f.settle();
     EXPECT_TRUE(f.library.requests.empty());
 }
 
@@ -161,7 +178,7 @@ TEST(ConfiguredRouterTest, NoRouterAddressNeitherSearchesNorAsksAnyone) {
     CoreFixture f;
     f.settings.ip = QStringLiteral("0.0.0.0");
     f.library.routers = {kA};
-    ASSERT_EQ(f.core.StartUp(), 0);
+    ASSERT_EQ(f.startUp(), 0);
     FakeWallClock wall{f.clock};
     NoSessionEnd end;
     Schedule schedule{
@@ -171,8 +188,10 @@ TEST(ConfiguredRouterTest, NoRouterAddressNeitherSearchesNorAsksAnyone) {
     const int finds = f.library.findCalls;
     f.clock.now += 60000;
     schedule.WatchTick(WatchTimer::RouterSearch);
+    f.settle();
     EXPECT_EQ(f.library.findCalls, finds);
     f.core.CommandConnect(true, false);
+    f.settle();
     EXPECT_TRUE(f.library.requests.empty());
     EXPECT_EQ(f.core.state.LinkState, LINK_UNKNOWN);
 }

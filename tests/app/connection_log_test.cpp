@@ -55,7 +55,9 @@ class ConnectionLogTest : public ::testing::Test {
         services.folder = dir.path();
         services.log = &log;
         f.settings.log = 1;
-        ASSERT_EQ(core.StartUp(), 0);
+        core.StartUp();
+        settle();
+        ASSERT_TRUE(core.startedUp());
         wall.start = QDateTime(QDate(2004, 1, 2), QTime(23, 0, 0), Qt::UTC).addMSecs(-f.clock.now);
     }
     QString path() const { return dir.path() + QStringLiteral("/Tarvo.log"); }
@@ -65,7 +67,8 @@ class ConnectionLogTest : public ::testing::Test {
     LoggingServices services;
     FakeWallClock wall{f.clock};
     BasMain core{CorePorts{f.library, f.window, f.cancelWindow, f.messages, f.clock, f.events,
-                           f.tray, f.windowMessages, f.help, f.settings, services}};
+                           f.tray, f.windowMessages, f.help, f.settings, services, f.worker}};
+    void settle() { Settle(f.events, core); }
     ConnectionLog log{core.state, wall, services};
 };
 
@@ -88,12 +91,19 @@ TEST_F(ConnectionLogTest, AnInstalledCopyLogsIntoItsDataFolder) {
 TEST_F(ConnectionLogTest, TwoConnectsAndADisconnectGiveThreeLinesAndTheLastAddress) {
     f.library.ex.global_address = 0xCB007105; // 203.0.113.5
     f.library.dialMs = 2000;
-    ASSERT_TRUE(core.CommandConnect(true, false));
+    core.CommandConnect(true, false);
+    settle();
+    settle();
     f.library.line = LINE_IDLE; // dropped by the other end
-    ASSERT_TRUE(core.CommandPollStatus());
+    core.RequestPoll();
+    settle();
     f.library.ex.global_address = 0xCB007107;
-    ASSERT_TRUE(core.CommandConnect(true, false));
-    ASSERT_TRUE(core.CommandDisconnect());
+    core.CommandConnect(true, false);
+    settle();
+    settle();
+    core.CommandDisconnect();
+    settle();
+    settle();
     ASSERT_EQ(services.logs.size(), 3u);
 
     const QList<QByteArray> lines = readAll(path()).split('\n');
@@ -127,10 +137,14 @@ TEST_F(ConnectionLogTest, AnUnwritableLogLosesTheEntryAndTheSequenceGoesOn) {
         ASSERT_TRUE(
             QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     }
-    ASSERT_TRUE(core.CommandConnect(true, false));
+    core.CommandConnect(true, false);
+    settle();
+    settle();
     EXPECT_TRUE(core.state.LineUpFlag);
     EXPECT_EQ(services.logs.size(), 1u);
-    ASSERT_TRUE(core.CommandDisconnect());
+    core.CommandDisconnect();
+    settle();
+    settle();
     EXPECT_EQ(f.library.clearCalls, 1);
     QFile::setPermissions(dir.path(),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

@@ -14,7 +14,7 @@ const QString kDisconnected = QStringLiteral("切断しました。");
 class ConnectionTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_EQ(f.core.StartUp(), 0);
+        ASSERT_EQ(f.startUp(), 0);
         f.messages.shown.clear();
         f.window.countTexts.clear();
         f.tray.pictures.clear();
@@ -28,7 +28,10 @@ TEST_F(ConnectionTest, CountOneWithARouterThatNeverConnectsMakesTwoAttemptsWithP
     f.settings.sTime = 3;
     const std::int64_t start = f.clock.now;
 
-    ASSERT_TRUE(f.core.CommandConnect(false, true));
+    f.core.CommandConnect(false, true);
+
+    f.settle();
+    f.settle();
 
     EXPECT_EQ(f.window.countTexts,
               (std::vector<QString>{QStringLiteral("0/1"), QStringLiteral("1/1")}));
@@ -53,6 +56,8 @@ TEST_F(ConnectionTest, CancelDuringTheWaitEndsItAtOnceAndFails) {
 
     f.core.CommandConnect(false, true);
 
+    f.settle();
+
     EXPECT_LT(f.clock.now - start, 5000);
     EXPECT_EQ(f.library.connectTimes.size(), 1u);
     EXPECT_TRUE(f.messages.contains(kFailed));
@@ -67,11 +72,14 @@ TEST_F(ConnectionTest, MinimisedWindowShowsNoMessageAndClosesTheCancelWindowAtTh
     f.events.after(100, [&] { cancelWindowOpenDuringDial = f.cancelWindow.loaded; });
 
     f.core.CommandConnect(false, true);
+
+    f.settle();
     EXPECT_FALSE(cancelWindowOpenDuringDial);
     EXPECT_TRUE(f.messages.shown.empty());
 
     f.library.connects = true;
     f.core.CommandConnect(true, false);
+    f.settle();
     EXPECT_TRUE(f.core.state.LineUpFlag);
     EXPECT_TRUE(f.messages.shown.empty());
 }
@@ -83,6 +91,8 @@ TEST_F(ConnectionTest, SuccessfulSingleAttemptReportsLogsAndShowsTheAddressAsCap
     f.library.ex.global_address = 0x0A000005;
 
     f.core.CommandConnect(true, true);
+
+    f.settle();
 
     ASSERT_EQ(f.messages.shown.size(), 1u);
     EXPECT_EQ(f.messages.shown[0].text,
@@ -103,6 +113,8 @@ TEST_F(ConnectionTest, SingleAttemptThatLeavesTheLineDownIsAFailureNotASuccess) 
     f.library.connects = false;
 
     f.core.CommandConnect(true, true);
+
+    f.settle();
 
     EXPECT_EQ(f.library.connectTimes.size(), 1u);
     ASSERT_EQ(f.messages.shown.size(), 1u);
@@ -126,13 +138,14 @@ TEST_F(ConnectionTest, ProgramsAndUploadFollowTheirSettingsAfterAConnection) {
     };
     for (const auto &c : cases) {
         CoreFixture g;
-        ASSERT_EQ(g.core.StartUp(), 0);
+        ASSERT_EQ(g.startUp(), 0);
         g.settings.start = c.start;
         g.settings.terehoStart = c.terehoStart;
         g.settings.ftp = c.ftp;
         g.settings.terehoStartFtp = c.terehoStartFtp;
         g.services.flatRate = c.flatRate;
         g.core.CommandConnect(true, false);
+        g.settle();
         EXPECT_EQ(!g.services.launches.empty(), c.launches) << &c - cases;
         EXPECT_EQ(g.services.uploads == std::vector<int>{0}, c.uploads) << &c - cases;
     }
@@ -142,20 +155,24 @@ TEST_F(ConnectionTest, ConnectRefusedAtOnceDoesNotWaitForACompletionThatNeverCom
     f.settings.count = QStringLiteral("0");
     f.library.connectStart = KZV_E_BUSY;
     f.core.CommandConnect(false, false);
+    f.settle();
     EXPECT_TRUE(f.messages.contains(kFailed));
 }
 
 TEST_F(ConnectionTest, DisconnectShowsItsMessageUnlessEndIsOne) {
     for (int end : {0, 1}) {
         CoreFixture g;
-        ASSERT_EQ(g.core.StartUp(), 0);
+        ASSERT_EQ(g.startUp(), 0);
         g.core.CommandConnect(true, false);
+        g.settle();
         ASSERT_TRUE(g.core.state.LineUpFlag);
         g.messages.shown.clear();
         g.settings.standardEnd = end;
         g.settings.log = 1;
 
         g.core.CommandDisconnect();
+
+        g.settle();
 
         EXPECT_EQ(g.messages.contains(kDisconnected), end == 0) << end;
         EXPECT_EQ(g.core.state.LinkState, LINK_IDLE);
@@ -168,39 +185,57 @@ TEST_F(ConnectionTest, DisconnectShowsItsMessageUnlessEndIsOne) {
 
 TEST_F(ConnectionTest, DisconnectCompletionHandledDuringTheStatusPollIsNotLost) {
     f.core.CommandConnect(true, false);
+    f.settle();
     // The completion arrives while the poll after the request pumps events.
     f.library.hangUpMs = 0;
     f.core.CommandDisconnect();
+    f.settle();
     EXPECT_EQ(f.core.state.LinkState, LINK_IDLE);
-    EXPECT_FALSE(f.core.SequenceRunning());
+    EXPECT_TRUE(f.core.line().idle());
 }
 
 TEST_F(ConnectionTest, DisconnectRefusedAtOnceDoesNotHang) {
+    f.core.CommandConnect(true, false);
+    f.settle();
+    ASSERT_TRUE(f.core.state.LineUpFlag);
     f.library.disconnectStart = KZV_E_UNSUPPORTED;
-    EXPECT_TRUE(f.core.CommandDisconnect());
-    EXPECT_FALSE(f.core.SequenceRunning());
+    f.core.CommandDisconnect();
+    f.settle();
+    EXPECT_EQ(f.library.addressesOf("hangup").size(), 1u);
+    EXPECT_TRUE(f.core.line().idle());
 }
 
-TEST_F(ConnectionTest, SequencesNeverNest) {
+// Sequences never nest: what the user asks for during a dial waits for it, in arrival order,
+// and is judged by the line as the dial left it ("連続接続" is disabled on a connected line).
+TEST_F(ConnectionTest, CommandsDuringADialRunAfterItInTheirOrder) {
     f.library.dialMs = 5000;
-    bool nestedConnect = true, nestedDisconnect = true, nestedPoll = true;
     f.events.after(1000, [&] {
-        nestedConnect = f.core.CommandConnect(false, false);
-        nestedDisconnect = f.core.CommandDisconnect();
-        nestedPoll = f.core.CommandPollStatus();
+        f.core.CommandConnect(false, false);
+        f.core.CommandDisconnect();
+        f.core.RequestPoll();
+        EXPECT_EQ(f.core.line().commandsQueued(), 2u);
     });
     f.core.CommandConnect(true, false);
-    EXPECT_FALSE(nestedConnect);
-    EXPECT_FALSE(nestedDisconnect);
-    EXPECT_FALSE(nestedPoll);
+    f.settle();
     EXPECT_EQ(f.library.connectTimes.size(), 1u);
-    EXPECT_TRUE(f.core.CommandPollStatus());
+    ASSERT_EQ(f.library.addressesOf("hangup").size(), 1u);
+    // The hang-up came after the dial's own last poll, never inside it.
+    std::vector<std::string> kinds;
+    for (const auto &request : f.library.requests)
+        kinds.push_back(request.first);
+    const auto dial = std::find(kinds.begin(), kinds.end(), "dial");
+    const auto hangUp = std::find(kinds.begin(), kinds.end(), "hangup");
+    ASSERT_LT(dial, hangUp);
+    EXPECT_EQ(std::count(dial, hangUp, "poll"), 2); // after the completion, and at the finish
+    EXPECT_EQ(f.core.state.LinkState, LINK_IDLE);
+    EXPECT_TRUE(f.core.line().idle());
 }
 
 TEST_F(ConnectionTest, NoRouterAddressMeansNoLibraryCallAndAnUnknownLine) {
     f.settings.ip = QStringLiteral("0.0.0.0");
     const int calls = f.library.conditionCalls;
-    f.core.PollStatus(0);
+    f.core.RequestPoll();
+    f.settle();
     EXPECT_EQ(f.library.conditionCalls, calls);
     EXPECT_EQ(f.core.state.LinkState, LINK_UNKNOWN);
     EXPECT_EQ(f.tray.pictures.back(), TRAY_UNKNOWN);
@@ -210,11 +245,13 @@ TEST_F(ConnectionTest, NoRouterAddressMeansNoLibraryCallAndAnUnknownLine) {
 TEST_F(ConnectionTest, PollWaitsTwoSecondsOnlyWhileACompletionIsOutstanding) {
     f.core.state.DoneFlag = true;
     std::int64_t before = f.clock.now;
-    f.core.PollStatus(0);
+    f.core.RequestPoll();
+    f.settle();
     EXPECT_EQ(f.clock.now, before);
     f.core.state.DoneFlag = false;
     before = f.clock.now;
-    f.core.PollStatus(0);
+    f.core.RequestPoll();
+    f.settle();
     EXPECT_EQ(f.clock.now - before, 2000);
 }
 
@@ -222,13 +259,16 @@ TEST_F(ConnectionTest, TheRouterNamedByIpIsChosenAgainAfterARediscovery) {
     CoreFixture g;
     g.settings.ip = QStringLiteral("192.168.0.2");
     g.library.routers = {0xC0A80001, 0xC0A80002};
-    ASSERT_EQ(g.core.StartUp(), 0);
+    ASSERT_EQ(g.startUp(), 0);
     EXPECT_EQ(g.core.state.SelectedRouter, 1);
 
     g.library.routers = {0xC0A80002, 0xC0A80001};
-    ASSERT_TRUE(g.core.CommandRediscover());
+    g.core.CommandRediscover();
+    g.settle();
+    g.settle();
     EXPECT_EQ(g.core.state.SelectedRouter, 0);
     g.core.CommandConnect(true, false);
+    g.settle();
     EXPECT_EQ(g.library.connectedAddresses, std::vector<std::uint32_t>{0xC0A80002});
 }
 
@@ -237,7 +277,8 @@ TEST_F(ConnectionTest, RefreshShowsTheCounterTheAddressAndTheDestination) {
     f.library.ex.selected_site = 1;
     f.settings.count = QStringLiteral("12");
     f.window.countTexts.clear();
-    f.core.RefreshMainWindow();
+    f.core.RunJob([&] { return f.core.RefreshMainWindow(); });
+    f.settle();
     EXPECT_EQ(f.window.countTexts.back(), QStringLiteral("  0/12"));
     EXPECT_EQ(f.window.ipText, QStringLiteral("192.168.0.1"));
     EXPECT_EQ(f.window.status, QStringLiteral("ISP-B"));

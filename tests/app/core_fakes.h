@@ -33,12 +33,13 @@ class FakeWallClock : public WallClock {
     const FakeClock &clock_;
 };
 
-// Runs scripted events at their clock times; a wait moves the clock on to the next one.
-class FakeEvents : public EventPump {
+// Runs scripted events at their clock times; a wait moves the clock on to the next one. It is the
+// program's main loop, and the alarm the line's waits are woken by.
+class FakeEvents : public EventPump, public Alarm {
   public:
     explicit FakeEvents(FakeClock &clock) : clock_(clock) {}
 
-    void at(std::int64_t timeMs, std::function<void()> action) {
+    void at(std::int64_t timeMs, std::function<void()> action) override {
         queue_.emplace(timeMs, std::move(action));
     }
     void after(std::int64_t delayMs, std::function<void()> action) {
@@ -60,6 +61,11 @@ class FakeEvents : public EventPump {
         clock_.now = std::max(clock_.now, timeMs);
     }
     bool pending() const { return !queue_.empty(); }
+    // Handles the next event, moving the clock on to it.
+    void step() {
+        clock_.now = std::max(clock_.now, queue_.begin()->first);
+        runFirst();
+    }
     std::int64_t now() const { return clock_.now; }
 
     void waitForEvents(std::optional<std::int64_t> deadlineMs) override {
@@ -155,6 +161,13 @@ class FakeLibrary : public RouterLibrary {
     std::int64_t dialMs = 3000;
     std::int64_t hangUpMs = 500;
     std::int64_t findMs = 200;
+    // How long the router takes to answer a condition, extended condition, destination or
+    // counter request (the synchronous exports).
+    std::int64_t answerMs = 0;
+    // The answer time of the call the worker runs now.
+    std::int64_t takesMs = 0;
+    // When each condition request went out, as the router received it.
+    std::vector<std::int64_t> conditionTimes;
     bool findAnswers = true;
     std::int32_t connectStart = KZV_OK;
     std::int32_t disconnectStart = KZV_OK;
@@ -234,18 +247,22 @@ class FakeLibrary : public RouterLibrary {
     std::int32_t GetCondition(RouterRecord &record, std::int32_t) override {
         use();
         ++conditionCalls;
+        takesMs = answerMs;
+        conditionTimes.push_back(clock_.now);
         requests.emplace_back("poll", record.address);
         if (auto during = std::exchange(duringNextCondition, nullptr)) during();
         return line;
     }
     std::int32_t ChangeSite(const RouterRecord &record, std::int32_t, std::int32_t) override {
         use();
+        takesMs = answerMs;
         requests.emplace_back("site", record.address);
         return 0;
     }
     std::int32_t GetConditionEx(const RouterRecord &record, ConditionExRecord &out,
                                 std::int32_t) override {
         use();
+        takesMs = answerMs;
         requests.emplace_back("ex", record.address);
         out = ex;
         out.line_state = static_cast<std::uint16_t>(line);
@@ -253,6 +270,7 @@ class FakeLibrary : public RouterLibrary {
     }
     std::int32_t ClearCounter(const RouterRecord &record, std::int32_t) override {
         use();
+        takesMs = answerMs;
         ++clearCalls;
         requests.emplace_back("clear", record.address);
         return 0;
@@ -271,6 +289,56 @@ class FakeLibrary : public RouterLibrary {
     FakeEvents &events_;
     FakeClock &clock_;
     FakeWindowMessages &messages_;
+};
+
+// The worker thread: each call reaches the router when it is made, and its answer comes back
+// through the event queue as long after as the router takes.
+class FakeLineWorker : public LineWorker {
+  public:
+    FakeLineWorker(FakeEvents &events, FakeClock &clock, FakeLibrary &library)
+        : events_(events), clock_(clock), library_(library) {}
+
+    int callsAfterClose = 0;
+    // Until when the call in flight takes; 0 when none is.
+    std::int64_t busyUntil = 0;
+    std::vector<std::int64_t> closeWaits;
+
+    void run(Call call, std::function<void(std::int32_t, std::exception_ptr)> done) override {
+        if (closed_) {
+            ++callsAfterClose;
+            return;
+        }
+        library_.takesMs = 0;
+        std::int32_t result = 0;
+        std::exception_ptr error;
+        try {
+            result = call();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        const std::int64_t answer = clock_.now + library_.takesMs;
+        busyUntil = answer;
+        events_.at(answer, [this, generation = generation_, result, error, done] {
+            if (closed_ || generation != generation_) return;
+            busyUntil = 0;
+            done(result, error);
+        });
+    }
+    void close(int timeoutMs) override {
+        closed_ = true;
+        ++generation_;
+        // The call in flight returns by its own time-out at the latest; shutdown waits for it.
+        const std::int64_t before = clock_.now;
+        if (busyUntil > clock_.now) clock_.now = std::min(busyUntil, clock_.now + timeoutMs);
+        closeWaits.push_back(clock_.now - before);
+    }
+
+  private:
+    FakeEvents &events_;
+    FakeClock &clock_;
+    FakeLibrary &library_;
+    bool closed_ = false;
+    int generation_ = 0;
 };
 
 class FakeWindow : public MainWindowPort {
@@ -512,6 +580,12 @@ class FakeServices : public CoreServices {
     void quit() override { ++quits; }
 };
 
+inline void Settle(FakeEvents &events, BasMain &core) {
+    while (!core.line().idle() && events.pending())
+        events.step();
+    events.pump();
+}
+
 // Everything the core talks to, faked, with a core built on them.
 struct CoreFixture {
     FakeClock clock;
@@ -525,8 +599,29 @@ struct CoreFixture {
     FakeHelp help;
     FakeSettings settings;
     FakeServices services;
+    FakeLineWorker worker{events, clock, library};
     BasMain core{CorePorts{library, window, cancelWindow, messages, clock, events, tray,
-                           windowMessages, help, settings, services}};
+                           windowMessages, help, settings, services, worker}};
+
+    // Runs the main loop until the line has nothing left to do, and what is due then.
+    void settle() { Settle(events, core); }
+    // Start-up without showing the window: 0 once done, -1 when the program ended instead.
+    int startUp() {
+        core.StartUp();
+        settle();
+        return core.startedUp() && !core.state.ExitInProgress ? 0 : -1;
+    }
+    void main() {
+        core.Main();
+        settle();
+    }
+    // A job that holds the line for `ms`, as a slow poll or a dial would.
+    void holdLine(std::int64_t ms) {
+        core.RunJob([this, ms]() -> QCoro::Task<> {
+            auto wait = core.line().sleepUntil(clock.now + ms);
+            co_await wait;
+        });
+    }
 };
 
 } // namespace tarvo::testing

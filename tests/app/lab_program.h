@@ -80,7 +80,13 @@ class LabProgram {
     SettableWallClock wall;
     RecordingSessionEnd sessionEnd;
 
-    bool start() { return program_->start(); }
+    // Start-up runs in the program's main loop: this keeps it running until the window is shown
+    // or the program has ended.
+    bool start() {
+        program_->start();
+        waitUntil([this] { return program_->started() || program_->ended(); }, 30000);
+        return program_->started();
+    }
     bool ended() const { return program_->ended(); }
     TarvoProgram &program() { return *program_; }
     QString folder() const { return folder_.path(); }

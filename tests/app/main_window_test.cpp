@@ -152,7 +152,8 @@ TEST(MainWindowFormTest, PollStatusEnablesTheEntriesOfEachLineState) {
         f.core.state.DoneFlag = true;
         f.core.state.ConnectInProgress = c.connectInProgress;
         f.library.line = c.line;
-        f.core.PollStatus(0);
+        f.core.RequestPoll();
+        f.settle();
         QStringList on;
         for (const QString &name : toggled) {
             const QObject *o = f.window.findChild<QObject *>(name);
@@ -171,7 +172,8 @@ TEST(MainWindowFormTest, EntriesOfCommandsNotInTheProgramStayDisabled) {
     f.core.state.RouterTable[0].address = 0xC0A80001;
     f.core.state.DoneFlag = true;
     f.library.line = LINE_CONNECTED;
-    f.core.PollStatus(0);
+    f.core.RequestPoll();
+    f.settle();
     EXPECT_TRUE(f.window.action(Command::TrayDisconnect)->isEnabled());
     EXPECT_FALSE(f.window.action(Command::TrayGetIP)->isEnabled());
     EXPECT_TRUE(f.window.requestedEnabled(Command::TrayGetIP));
@@ -242,7 +244,7 @@ TEST(CancelWindowTest, CancelButtonAndUserCloseCancelButTheProgramsOwnCloseDoesN
 
 TEST(MainWindowFormTest, CloseBoxShutsTheProgramDown) {
     WidgetFixture f;
-    f.core.Main();
+    f.main();
     ASSERT_TRUE(f.window.isVisible());
     f.window.close();
     QCoreApplication::processEvents();

@@ -23,9 +23,10 @@ class FakeMonitorEnvironment : public MonitorEnvironment {
     int polls = 0;
 
     MonitorOptions options() const override { return opts; }
-    void poll() override {
+    void poll(std::function<void()> then) override {
         ++polls;
         if (onPoll) onPoll();
+        then();
     }
     QString receivedBytesText() const override { return received; }
     QString sentBytesText() const override { return sent; }

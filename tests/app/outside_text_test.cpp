@@ -62,7 +62,9 @@ TEST(OutsideTextTest, TheTrayTooltipShowsTheTextAsItIs) {
 
 TEST(OutsideTextTest, TheAboutWindowShowsTheConnectionDataAsItIs) {
     struct Environment : AboutEnvironment {
-        QString description() override { return MarkupProbe::text() + QStringLiteral("\r\nx"); }
+        void description(std::function<void(const QString &)> ready) override {
+            ready(MarkupProbe::text() + QStringLiteral("\r\nx"));
+        }
         QIcon mainIcon() const override { return {}; }
         int aboutWatch() const override { return 0; }
         int aboutWatchTime() const override { return 30; }

@@ -59,7 +59,8 @@ TEST_F(PublishMenus, EntriesFollowTheLine) {
         entry(name)->setVisible(true);
     for (int line : {LINE_CONNECTED, LINE_IDLE}) {
         library.line = line;
-        core.PollStatus(0);
+        core.RequestPoll();
+        settle();
         for (const char *name : lineBound)
             EXPECT_EQ(entry(name)->isEnabled(), line == LINE_CONNECTED) << name << " " << line;
         for (const char *name : always)
@@ -69,7 +70,8 @@ TEST_F(PublishMenus, EntriesFollowTheLine) {
 
 TEST_F(PublishMenus, EntriesRunTheirCommands) {
     library.line = LINE_CONNECTED;
-    core.PollStatus(0);
+    core.RequestPoll();
+    settle();
     ASSERT_EQ(window.caption(), QStringLiteral("203.0.113.7"));
 
     entry("mnuGetIP")->trigger();

@@ -20,8 +20,14 @@ struct RealWindowCore {
     FakeHelp help;
     FakeSettings settings;
     FakeServices services;
+    FakeLineWorker worker{events, clock, library};
     BasMain core{CorePorts{library, window, cancelWindow, messages, clock, events, tray,
-                           windowMessages, help, settings, services}};
+                           windowMessages, help, settings, services, worker}};
+    void settle() { Settle(events, core); }
+    void main() {
+        core.Main();
+        settle();
+    }
 };
 
 } // namespace tarvo::testing

@@ -18,23 +18,26 @@ class FakeSessionEnd : public SessionEndPort {
 class ScheduleTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_EQ(f.core.StartUp(), 0);
+        ASSERT_EQ(f.startUp(), 0);
         f.settings.count = QStringLiteral("0");
     }
     void lineConnected() {
         f.library.line = LINE_CONNECTED;
-        f.core.PollStatus(0);
+        f.core.RequestPoll();
+        f.settle();
         ASSERT_EQ(f.core.state.LinkState, LINK_CONNECTED);
     }
     // Moves the fake clock on to the given time of day (never backwards) and ticks there.
     void tickAt(int h, int m, int s = 0) {
         wall.set(h, m, s);
         schedule.ScheduleTick();
+        f.settle();
     }
     void minuteTicks(WatchTimer timer, int minutes) {
         for (int i = 0; i < minutes; ++i) {
             f.clock.now += 60000;
             schedule.WatchTick(timer);
+            f.settle();
         }
     }
     bool ended() const { return f.core.state.ExitInProgress; }
@@ -69,6 +72,7 @@ TEST_F(ScheduleTest, ConnectsAtEveryTickOfTheStartMinuteWhileIdleAndNotAfterIt) 
 
     // A failed sequence is followed by another within the same minute.
     schedule.ScheduleTick();
+    f.settle();
     EXPECT_EQ(f.library.connectTimes.size(), 2u);
 
     tickAt(23, 1, 0);
@@ -90,6 +94,7 @@ TEST_F(ScheduleTest, DoesNotConnectWhileAnotherSequenceRuns) {
         schedule.ScheduleTick();
     });
     f.core.CommandConnect(true, false);
+    f.settle();
     EXPECT_EQ(f.library.connectTimes.size(), 1u);
 }
 
@@ -98,10 +103,13 @@ TEST_F(ScheduleTest, DoesNotConnectWhileAnotherSequenceRuns) {
 // is free again.
 TEST_F(ScheduleTest, ADialOrHangUpTurnedAwayForItsWholeMinuteRunsOnceTheLineIsFree) {
     const auto busyThrough = [&](int h, int m) {
-        ASSERT_TRUE(f.core.RunSequence([&] {
-            for (int s = 0; s < 60; s += 5)
-                tickAt(h, m, s);
-        }));
+        wall.set(h, m, 0);
+        f.holdLine(60500);
+        for (int s = 0; s < 60; s += 5) {
+            f.events.runUntil(f.clock.now + (s == 0 ? 0 : 5000));
+            schedule.ScheduleTick();
+        }
+        EXPECT_TRUE(f.core.line().running());
     };
     busyThrough(23, 0);
     EXPECT_TRUE(f.library.connectTimes.empty());
@@ -126,16 +134,18 @@ TEST_F(ScheduleTest, AtTheEndTimeDropsTheLineAndEndsOnlyWithEnd1) {
     for (int end : {1, 0}) {
         SCOPED_TRACE(end);
         CoreFixture g;
-        ASSERT_EQ(g.core.StartUp(), 0);
+        ASSERT_EQ(g.startUp(), 0);
         FakeWallClock w{g.clock};
         FakeSessionEnd s;
         Schedule sch{
             Schedule::Ports{g.core, g.window, g.cancelWindow, g.settings, w, g.services, s}};
         g.settings.standardEnd = end;
         g.library.line = LINE_CONNECTED;
-        g.core.PollStatus(0);
+        g.core.RequestPoll();
+        g.settle();
         w.set(7, 55, 0);
         sch.ScheduleTick();
+        g.settle();
         EXPECT_EQ(g.library.line, LINE_IDLE);
         EXPECT_EQ(g.library.clearCalls, 1);
         EXPECT_EQ(s.requests.size(), end == 1 ? 1u : 0u);
@@ -170,7 +180,7 @@ TEST_F(ScheduleTest, WithTheLineAlreadyDownTheEndNeedsEndAndSEnd) {
     for (const auto &c : cases) {
         SCOPED_TRACE(::testing::Message() << c.end << c.sEnd << c.connectedBefore);
         CoreFixture g;
-        ASSERT_EQ(g.core.StartUp(), 0);
+        ASSERT_EQ(g.startUp(), 0);
         FakeWallClock w{g.clock};
         FakeSessionEnd s;
         Schedule sch{
@@ -180,11 +190,13 @@ TEST_F(ScheduleTest, WithTheLineAlreadyDownTheEndNeedsEndAndSEnd) {
         g.settings.endType = {0, -1, 0, 0, 0};
         if (c.connectedBefore) {
             g.library.line = LINE_CONNECTED;
-            g.core.PollStatus(0);
+            g.core.RequestPoll();
+            g.settle();
             g.library.line = LINE_IDLE;
         }
         w.set(7, 55, 20);
         sch.ScheduleTick();
+        g.settle();
         EXPECT_EQ(g.library.clearCalls, 0); // nothing to hang up
         EXPECT_EQ(g.core.state.ExitInProgress, c.ends);
         EXPECT_EQ(s.requests,

@@ -9,7 +9,7 @@ TEST(StartUpTest, MissingLibraryWarnsAndEndsWithoutCleanupOrMainWindow) {
     CoreFixture f;
     f.library.missing = true;
 
-    f.core.Main();
+    f.main();
 
     ASSERT_EQ(f.messages.shown.size(), 1u);
     EXPECT_EQ(f.messages.shown[0].text,
@@ -29,7 +29,7 @@ TEST(StartUpTest, NoRouterAnsweringWaitsTenSecondsThenShowsAnEmptyTable) {
     f.library.findAnswers = false;
     f.library.routers.clear();
 
-    f.core.Main();
+    f.main();
 
     EXPECT_GE(f.clock.now, 10000);
     EXPECT_LT(f.clock.now, 10000 + 2000 + 1); // plus the first poll's own wait
@@ -44,7 +44,7 @@ TEST(StartUpTest, DiscoveryPicksTheConfiguredRouterAndShowsTheWindowAtItsPlace) 
     f.library.routers = {0xC0A80001, 0xC0A80009};
     f.settings.topDisp1 = 1;
 
-    f.core.Main();
+    f.main();
 
     EXPECT_LT(f.clock.now, 1000);
     EXPECT_EQ(f.settings.loads, 1);
@@ -60,7 +60,7 @@ TEST(StartUpTest, DiscoveryPicksTheConfiguredRouterAndShowsTheWindowAtItsPlace) 
 TEST(StartUpTest, HyouziOneShowsTheWindowAndThenMinimisesIt) {
     CoreFixture f;
     f.settings.hyouzi = 1;
-    f.core.Main();
+    f.main();
     EXPECT_EQ(f.window.placed, 1);
     EXPECT_EQ(f.window.state, WindowState::Minimized);
 }
@@ -91,7 +91,7 @@ TEST(PlaceWindowTest, TwipsBecomePixelsAndTheSizeIsKept) {
 
 TEST(ShutDownTest, CleansUpTheLibraryRemovesTheTrayAndEndsWaits) {
     CoreFixture f;
-    f.core.Main();
+    f.main();
     f.core.ShutDown();
     EXPECT_TRUE(f.core.state.ExitInProgress);
     EXPECT_TRUE(f.core.state.CancelFlag);
@@ -110,22 +110,25 @@ TEST(ShutDownTest, CleansUpTheLibraryRemovesTheTrayAndEndsWaits) {
 
 TEST(ShutDownTest, ShutdownDuringADialEndsTheSequenceWithoutTouchingTheLibraryAgain) {
     CoreFixture f;
-    f.core.Main();
+    f.main();
     f.library.dialMs = 60000;
     f.events.after(1000, [&] { f.core.MainWindowCloseRequested(); });
     f.core.CommandConnect(false, true);
+    f.settle();
     const int polls = f.library.conditionCalls;
     EXPECT_EQ(f.library.cleanupCalls, 1);
     EXPECT_EQ(f.library.conditionCalls, polls);
     EXPECT_TRUE(f.messages.shown.empty());
-    EXPECT_FALSE(f.core.CommandPollStatus());
+    f.core.RequestPoll();
+    f.settle();
+    f.settle();
 }
 
 TEST(ShutDownTest, ShutdownDuringTheStartUpSearchEndsStartUpWithoutTheWindowOrTheLibrary) {
     CoreFixture f;
     f.library.findMs = 5000;
     f.events.after(1000, [&] { f.core.ShutDown(); });
-    f.core.Main();
+    f.main();
     EXPECT_EQ(f.library.cleanupCalls, 1);
     EXPECT_EQ(f.library.callsAfterCleanup, 0);
     EXPECT_EQ(f.window.placed, 0);
@@ -134,7 +137,7 @@ TEST(ShutDownTest, ShutdownDuringTheStartUpSearchEndsStartUpWithoutTheWindowOrTh
 
 TEST(ShutDownTest, AnErrorDuringShutdownWarnsAndTerminatesAtOnce) {
     CoreFixture f;
-    f.core.Main();
+    f.main();
     f.services.failOnStopMonitor = true;
     f.core.ShutDown();
     ASSERT_EQ(f.messages.shown.size(), 1u);

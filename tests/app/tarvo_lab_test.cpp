@@ -3,6 +3,7 @@
 #include "lab_program.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QTimer>
@@ -191,6 +192,74 @@ TEST(TarvoLabTest, WithTheConfiguredRouterAbsentNoOtherIsTouchedUntilItAnswers) 
     EXPECT_EQ(beyondDiscovery(lab, "office"), std::set<std::string>{});
     EXPECT_EQ(beyondDiscovery(lab, "branch"), std::set<std::string>{});
     EXPECT_FALSE(beyondDiscovery(lab, "third").empty());
+}
+
+// The traffic monitor polls every second a router that answers every request 400 ms late. The
+// scheduled dial and hang-up still reach the router in their own minutes.
+TEST(TarvoLabTest, TheMonitorOnASlowRouterKeepsTheScheduledMinutes) {
+    const ControlClient lab = LabProgram::emulator();
+    LabProgram tarvo("[Standard]\r\nIP=10.77.1.2\r\nAutoStart=1\r\nStartTime=2300\r\n"
+                     "EndTime=0755\r\nEnd=0\r\n[Other]\r\nHyouzi=0\r\n"
+                     "[PopMun]\r\nMonitor=1\r\n");
+    tarvo.wall.set(kNoon);
+    ASSERT_TRUE(tarvo.start());
+    lab.set("branch", "reply_delay_ms", "400");
+    auto *monitor = LabProgram::mainWindow()->findChild<QAction *>(QStringLiteral("munMonitor"));
+    ASSERT_NE(monitor, nullptr);
+    monitor->trigger();
+    ASSERT_NE(LabProgram::find<QWidget>(QStringLiteral("frmMonitor")), nullptr);
+
+    tarvo.wall.set(QTime(22, 59, 58));
+    ASSERT_TRUE(LabProgram::waitUntil([&] { return state(lab, "branch") == "5"; }, 20000));
+    // The dial takes the router 2 s: it came in the 23:00 minute.
+    EXPECT_LT(tarvo.wall.localNow().time(), QTime(23, 1, 3));
+    EXPECT_GE(tarvo.wall.localNow().time(), QTime(23, 0, 0));
+    LabProgram::screenshot(QStringLiteral("monitor-slow-router-dialled"));
+    for (QMessageBox *box : LabProgram::openBoxes())
+        LabProgram::clickOk(box);
+
+    tarvo.wall.set(QTime(7, 54, 58), 1);
+    ASSERT_TRUE(LabProgram::waitUntil([&] { return state(lab, "branch") == "3"; }, 20000));
+    EXPECT_LT(tarvo.wall.localNow().time(), QTime(7, 56, 2));
+    EXPECT_GE(tarvo.wall.localNow().time(), QTime(7, 55, 0));
+    EXPECT_TRUE(LabProgram::find<QWidget>(QStringLiteral("frmMonitor"))->isVisible());
+    lab.set("branch", "reply_delay_ms", "0");
+    ASSERT_TRUE(LabProgram::click("cmdEnd"));
+    EXPECT_TRUE(LabProgram::waitUntil([&] { return tarvo.ended(); }));
+}
+
+// 接続 and 切断 clicked while the monitor polls that slow router reach it within a few seconds.
+TEST(TarvoLabTest, ClicksWhileTheMonitorPollsASlowRouterReachIt) {
+    const ControlClient lab = LabProgram::emulator();
+    LabProgram tarvo("[Standard]\r\nIP=10.77.1.2\r\nAutoStart=0\r\n[Other]\r\nHyouzi=0\r\n"
+                     "[PopMun]\r\nMonitor=1\r\n");
+    tarvo.wall.set(kNoon);
+    ASSERT_TRUE(tarvo.start());
+    lab.set("branch", "reply_delay_ms", "400");
+    LabProgram::mainWindow()->findChild<QAction *>(QStringLiteral("munMonitor"))->trigger();
+    LabProgram::settle(2500); // the monitor is polling
+
+    QElapsedTimer took;
+    took.start();
+    ASSERT_TRUE(LabProgram::click("cmdIN"));
+    // The router takes 2 s to dial, and answers 400 ms late.
+    ASSERT_TRUE(LabProgram::waitUntil([&] { return state(lab, "branch") == "5"; }, 10000));
+    EXPECT_LT(took.elapsed(), 6000);
+    ASSERT_TRUE(LabProgram::waitUntil([] { return LabProgram::openBox(kConnected) != nullptr; }));
+    LabProgram::clickOk(LabProgram::openBox(kConnected));
+    ASSERT_TRUE(LabProgram::waitUntil(
+        [] { return LabProgram::find<QPushButton>(QStringLiteral("cmdOut"))->isEnabled(); }));
+    LabProgram::settle(1500);
+
+    took.restart();
+    ASSERT_TRUE(LabProgram::click("cmdOut"));
+    ASSERT_TRUE(LabProgram::waitUntil([&] { return state(lab, "branch") == "3"; }, 10000));
+    EXPECT_LT(took.elapsed(), 5000);
+    lab.set("branch", "reply_delay_ms", "0");
+    for (QMessageBox *box : LabProgram::openBoxes())
+        LabProgram::clickOk(box);
+    ASSERT_TRUE(LabProgram::click("cmdEnd"));
+    EXPECT_TRUE(LabProgram::waitUntil([&] { return tarvo.ended(); }));
 }
 
 } // namespace

@@ -8,7 +8,7 @@ namespace {
 TEST(TrayRetryTest, NoTrayIsRetriedEveryFiveSecondsTenTimesThenGivenUp) {
     CoreFixture f;
     f.tray.available = false;
-    f.core.Main();
+    f.main();
     EXPECT_EQ(f.window.iconTimer, 5000);
     EXPECT_EQ(f.core.state.TrayRetryCount, 1);
     int ticks = 0;
@@ -23,7 +23,7 @@ TEST(TrayRetryTest, NoTrayIsRetriedEveryFiveSecondsTenTimesThenGivenUp) {
 TEST(TrayRetryTest, ATrayThatAppearsStopsTheRetriesAndGetsTheLinePicture) {
     CoreFixture f;
     f.tray.available = false;
-    f.core.Main();
+    f.main();
     f.core.TimerIconTick();
     f.tray.available = true;
     f.core.TimerIconTick();
@@ -34,7 +34,7 @@ TEST(TrayRetryTest, ATrayThatAppearsStopsTheRetriesAndGetsTheLinePicture) {
 
 TEST(TrayMouseTest, LeftClickTogglesBetweenWindowAndTray) {
     CoreFixture f;
-    f.core.Main();
+    f.main();
     f.core.HookWindow();
     f.windowMessages.post(MSG_TRAY, 1, WM_LBUTTONDOWN);
     EXPECT_EQ(f.window.state, WindowState::Minimized);
@@ -51,7 +51,7 @@ TEST(TrayMouseTest, LeftClickTogglesBetweenWindowAndTray) {
 
 TEST(TrayMouseTest, RightClickOnIconOneShowsTheWindowAndTheTrayMenu) {
     CoreFixture f;
-    f.core.Main();
+    f.main();
     f.windowMessages.post(MSG_TRAY, 2, WM_RBUTTONDOWN);
     EXPECT_EQ(f.window.trayMenus, 0);
     f.windowMessages.post(MSG_TRAY, 1, WM_RBUTTONDOWN);
@@ -61,7 +61,7 @@ TEST(TrayMouseTest, RightClickOnIconOneShowsTheWindowAndTheTrayMenu) {
 
 TEST(DisplayModeTest, HideDoesNothingWhileAnotherWindowOfTheProgramIsActive) {
     CoreFixture f;
-    f.core.Main();
+    f.main();
     f.window.active = false;
     f.core.HideToTray();
     EXPECT_EQ(f.window.state, WindowState::Normal);
@@ -72,7 +72,7 @@ TEST(DisplayModeTest, HideDoesNothingWhileAnotherWindowOfTheProgramIsActive) {
 
 TEST(DisplayModeTest, MinimisedWindowLeavesOnlyTheTray) {
     CoreFixture f;
-    f.core.Main();
+    f.main();
     f.window.state = WindowState::Minimized;
     f.core.WindowResized();
     EXPECT_FALSE(f.window.visible);
@@ -84,7 +84,7 @@ TEST(DisplayModeTest, MinimisedWindowLeavesOnlyTheTray) {
 
 TEST(HelpTest, OpensTheHelpFileBesideTheProgramAndReportsAFailure) {
     CoreFixture f;
-    f.core.Main();
+    f.main();
     f.help.failure = QStringLiteral("ヘルプを表示できません。");
     f.core.ShowHelp();
     EXPECT_EQ(f.help.opened, QStringLiteral("/opt/tarvo/help/index.html"));

@@ -25,7 +25,7 @@ struct Night {
         f.messages.events = &f.events;
         f.settings.log = 1;
         f.settings.count = QStringLiteral("0");
-        started = f.core.StartUp() == 0;
+        started = f.startUp() == 0;
         f.messages.shown.clear();
     }
     // Runs the program's event loop until the PC's clock reads `time`, `days` midnights on.
@@ -107,6 +107,7 @@ TEST_F(UnattendedTest, AFailureBoxLeftOpenDoesNotStopTheConnectionWatchFromRedia
     watch.start();
     f.library.connects = false;
     f.core.CommandConnect(false, false);
+    f.settle();
     ASSERT_TRUE(f.messages.contains(kFailed));
     ASSERT_EQ(f.messages.open, 1);
 
@@ -162,6 +163,7 @@ TEST_F(UnattendedTest, NoEndWhileAHangUpStartedByTheUserStillWaits) {
     f.settings.standardEnd = 1;
     f.settings.sEnd = 1;
     f.core.CommandConnect(true, false);
+    f.settle();
     ASSERT_TRUE(f.core.state.LineUpFlag);
     wall.set(7, 54, 59);
     timer.start();
@@ -183,17 +185,19 @@ TEST(UnattendedNightTest, ShutdownDuringAPollsPumpKeepsTheLibraryUntouchedAfterC
         const char *what;
         std::function<void(BasMain &)> run;
     } cases[] = {
-        {"poll", [](BasMain &core) { core.PollStatus(0); }},
-        {"refresh", [](BasMain &core) { core.RefreshMainWindow(); }},
+        {"poll", [](BasMain &core) { core.RequestPoll(); }},
+        {"refresh",
+         [](BasMain &core) { core.RunJob([&core] { return core.RefreshMainWindow(); }); }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         CoreFixture g;
-        ASSERT_EQ(g.core.StartUp(), 0);
+        ASSERT_EQ(g.startUp(), 0);
         g.library.line = LINE_CONNECTED;
         g.core.state.DoneFlag = true; // no wait: only the pump right after the request
         g.events.after(0, [&] { g.core.ShutDown(); });
         c.run(g.core);
+        g.settle();
         EXPECT_EQ(g.library.cleanupCalls, 1);
         EXPECT_EQ(g.library.callsAfterCleanup, 0);
     }

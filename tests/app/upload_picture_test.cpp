@@ -19,15 +19,17 @@ struct UploadPicture : ::testing::Test, CoreFixture {
 TEST_F(UploadPicture, PollsTheLineWhenItIsFree) {
     services.upload = true;
     PollForUpload(core, true);
+    settle();
     EXPECT_EQ(library.conditionCalls, 1);
     EXPECT_EQ(tray.pictures.back(), TRAY_UPLOADING);
     services.upload = false;
     PollForUpload(core, false);
+    settle();
     EXPECT_EQ(library.conditionCalls, 2);
     EXPECT_EQ(tray.pictures.back(), TRAY_CONNECTED);
 }
 
-TEST_F(UploadPicture, InsideAnotherSequenceOnlyTheConnectedPictureChanges) {
+TEST_F(UploadPicture, WhileAnotherJobHasTheLineOnlyTheConnectedPictureChangesAtOnce) {
     const struct {
         int before;
         bool busy;
@@ -39,9 +41,14 @@ TEST_F(UploadPicture, InsideAnotherSequenceOnlyTheConnectedPictureChanges) {
     };
     for (const auto &c : cases) {
         core.TraySetPicture(c.before);
-        core.RunSequence([&] { PollForUpload(core, c.busy); });
+        holdLine(5000);
+        PollForUpload(core, c.busy);
         EXPECT_EQ(library.conditionCalls, 0);
         EXPECT_EQ(core.state.TrayPicture, c.after) << c.before;
+        EXPECT_TRUE(core.line().pollQueued()); // the poll follows once the line is free
+        library.line = LINE_IDLE;
+        settle();
+        library.conditionCalls = 0;
     }
 }
 

@@ -23,6 +23,12 @@ if [[ -x $build/bin/ftp_upload_bench ]]; then
     "$root/bench/tarvo/ftp_bench.sh" "$build" || echo "ftp upload bench did not complete"
 fi
 
+# The line shared by the monitor and the schedule: the window's thread on a slow and a silent
+# router, and the scheduled dial's delay with the monitor shown.
+if [[ -x $build/bin/tarvo_line_bench ]]; then
+    "$root/bench/tarvo/line_bench.sh" "$build" || echo "line bench did not complete"
+fi
+
 # The traffic monitor: one tick, and the program's CPU and memory with it shown.
 if [[ -x $build/bin/monitor_tick_bench && -x $build/bin/tarvo_monitor_driver ]]; then
     "$root/bench/tarvo/monitor_bench.sh" "$build" || echo "monitor bench did not complete"

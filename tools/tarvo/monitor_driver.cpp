@@ -134,7 +134,13 @@ int main(int argc, char *argv[]) {
     QApplication::setQuitOnLastWindowClosed(false);
     const QStringList args = QCoreApplication::arguments();
     tarvo::TarvoProgram program;
-    if (!program.start()) return 1;
+    // Start-up runs in the main loop; the driver begins once it has shown the window.
+    program.start();
+    QElapsedTimer waited;
+    waited.start();
+    while (!program.started() && !program.ended() && waited.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (!program.started()) return 1;
     int status = 1;
     QTimer::singleShot(0, &app, [&] {
         status = drive(args);

@@ -13,7 +13,7 @@
 # Environment: QS_WIN32_GUI_BUILD_DIR (default build-win32-gui), QS_WIN32_CACHE (default
 # ~/.cache/tarvo-win32), QS_TOOLCHAINS_DIR, QS_WIN32_GUI_TARGETS (default: the program and the
 # library; build-and-test.sh adds the tests). Packages: g++-mingw-w64-i686, qt6-base-dev,
-# qt6-base-dev-tools, libqt6svg6, zip.
+# qt6-base-dev-tools, libqt6svg6, qcoro-qt6-dev (its Task headers only), zip.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -81,8 +81,64 @@ if [[ ! -x $renderer || $root/tools/win32/render_tray_pictures.cpp -nt $renderer
 fi
 "$renderer" "$root/app/resources/tray" "$pictures" 16 32 48 2>/dev/null
 
+# QCoro: the core uses only its Task, which is header-only. Those headers come from the installed
+# qcoro-qt6-dev, copied with what they include into a folder of their own with a minimal CMake
+# package, so that no native include folder (with the native Qt's headers) reaches this build.
+qcoro_system=/usr/include/qcoro6
+qcoro=$build/qcoro6
+if [[ ! -f $qcoro_system/QCoro/QCoroTask ]]; then
+    echo "build-tarvo.sh: no $qcoro_system/QCoro/QCoroTask; install qcoro-qt6-dev" >&2
+    exit 1
+fi
+copy_qcoro_header() { # relative path under qcoro6; follows its "quoted" includes
+    local rel=$1 inc dir candidate
+    [[ -f $qcoro/include/qcoro6/$rel ]] && cmp -s "$qcoro_system/$rel" "$qcoro/include/qcoro6/$rel" \
+        && return
+    mkdir -p "$(dirname "$qcoro/include/qcoro6/$rel")"
+    cp -p "$qcoro_system/$rel" "$qcoro/include/qcoro6/$rel"
+    dir=$(dirname "$rel")
+    while read -r inc || [[ -n $inc ]]; do
+        for candidate in "$dir/$inc" "qcoro/$inc" "QCoro/$inc" "$inc"; do
+            candidate=$(realpath -m --relative-to="$qcoro_system" "$qcoro_system/$candidate")
+            if [[ -f $qcoro_system/$candidate ]]; then
+                copy_qcoro_header "$candidate"
+                break
+            fi
+        done
+    done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' \
+        "$qcoro_system/$rel")
+}
+copy_qcoro_header QCoro/QCoroTask
+mkdir -p "$qcoro/lib/cmake/QCoro6"
+cat >"$qcoro/QCoro6Config.cmake.new" <<'EOF'
+# QCoro for the mingw build: only QCoro6::Coro, the header-only Task, from the copied headers.
+# The component Core stands for that part alone; QCoro's compiled library is not here.
+foreach(component ${QCoro6_FIND_COMPONENTS})
+  if(component STREQUAL "Core" OR component STREQUAL "Coro")
+    set(QCoro6_${component}_FOUND TRUE)
+  else()
+    set(QCoro6_${component}_FOUND FALSE)
+    if(QCoro6_FIND_REQUIRED_${component})
+      set(QCoro6_FOUND FALSE)
+      set(QCoro6_NOT_FOUND_MESSAGE "QCoro component ${component} is not provided for mingw")
+    endif()
+  endif()
+endforeach()
+get_filename_component(_qcoro_prefix "${CMAKE_CURRENT_LIST_DIR}/../../.." ABSOLUTE)
+if(NOT TARGET QCoro6::Coro)
+  add_library(QCoro6::Coro INTERFACE IMPORTED)
+  set_target_properties(QCoro6::Coro PROPERTIES INTERFACE_INCLUDE_DIRECTORIES
+    "${_qcoro_prefix}/include/qcoro6;${_qcoro_prefix}/include/qcoro6/qcoro;${_qcoro_prefix}/include/qcoro6/QCoro")
+endif()
+unset(_qcoro_prefix)
+EOF
+cmp -s "$qcoro/QCoro6Config.cmake.new" "$qcoro/lib/cmake/QCoro6/QCoro6Config.cmake" \
+    || cp "$qcoro/QCoro6Config.cmake.new" "$qcoro/lib/cmake/QCoro6/QCoro6Config.cmake"
+rm -f "$qcoro/QCoro6Config.cmake.new"
+
 cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
+    -DQCoro6_DIR="$qcoro/lib/cmake/QCoro6" \
     -DQT_CHAINLOAD_TOOLCHAIN_FILE="$mingw_toolchain" -DQT_HOST_PATH=/usr \
     -DCMAKE_BUILD_TYPE=Release -DQS_WERROR=ON -DQS_BUILD_WIN32_APP=ON \
     -DQS_TRAY_PICTURES_DIR="$pictures" \

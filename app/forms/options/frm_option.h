@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <functional>
 #include <map>
 
 class QAbstractButton;
@@ -127,6 +128,10 @@ class FrmOption : public QDialog {
     void connectBehaviour();
     void installFilters();
     void openingDialRefresh();
+    void readCondition(int at, int port,
+                       std::function<void(FrmOption &, const ConditionExRecord &)> apply);
+    void showDialEntries(const ConditionExRecord &ex);
+    void showOpeningEntries(const ConditionExRecord &ex);
     void gridClicked(int row);
     void portChosen();
     void pickProgram(int i);
@@ -142,6 +147,8 @@ class FrmOption : public QDialog {
     std::map<QObject *, int (*)(int)> keyFilters_;
     bool pageSwitched_ = false;
     bool closed_ = false;
+    // ShowOptions has run its rules once.
+    bool opened_ = false;
 };
 
 } // namespace tarvo::options

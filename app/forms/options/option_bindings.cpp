@@ -91,6 +91,7 @@ void FrmOption::loadStandard() {
     ruleEnd();
     ruleAutoStart();
     ApplyRasMode();
+    opened_ = true;
 }
 
 void FrmOption::storeStandard() {

@@ -8,7 +8,9 @@
 #include <QColor>
 #include <QIcon>
 #include <QString>
+#include <functional>
 #include <optional>
+#include <quaystone/quaystone.h>
 
 namespace tarvo::options {
 
@@ -33,6 +35,14 @@ class OptionHost {
     virtual void startTimeTest(int index) = 0;
     // Why this build cannot upload over FTPS, in the user's words; nothing where it can.
     virtual std::optional<QString> ftpsUnavailable() const { return std::nullopt; }
+    // Reads `router`'s extended condition on `port` as a job of the line, starting from `record`
+    // (what a router that does not answer leaves); `done` gets it once read. False when the host
+    // reads nothing itself and the dialog is to ask the library directly.
+    virtual bool readCondition(const RouterRecord & /*router*/, int /*port*/,
+                               const ConditionExRecord & /*record*/,
+                               std::function<void(const ConditionExRecord &)> /*done*/) {
+        return false;
+    }
 };
 
 // The standard pickers; nothing when the user cancels.

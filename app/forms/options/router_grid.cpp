@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QRadioButton>
 #include <QTableWidget>
 
@@ -88,21 +89,29 @@ std::optional<int> locate(const CoreState &core, const QString &ip) {
 }
 } // namespace
 
+void FrmOption::readCondition(int at, int port,
+                              std::function<void(FrmOption &, const ConditionExRecord &)> apply) {
+    const RouterRecord router = p_.core.RouterTable[static_cast<std::size_t>(at)];
+    QPointer<FrmOption> self(this);
+    const auto done = [self, apply](const ConditionExRecord &ex) {
+        if (!self) return; // closed while the router was asked
+        self->p_.condition = ex;
+        apply(*self, ex);
+    };
+    // The router's answer may take seconds: the program reads it on its line, and the dialog
+    // takes it when it comes.
+    if (p_.host.readCondition(router, port, p_.condition, done)) return;
+    p_.library.GetConditionEx(router, p_.condition, port);
+    done(p_.condition);
+}
+
 void FrmOption::RefreshDialEntries() {
     const QString ip = QString::fromStdString(p_.store.Standard.IP);
     const int port = portNumber();
-    auto *group = findChild<QButtonGroup *>(QStringLiteral("grpDialList"));
     if (const auto at = locate(p_.core, ip)) {
-        ConditionExRecord &ex = p_.condition;
-        p_.library.GetConditionEx(p_.core.RouterTable[static_cast<std::size_t>(*at)], ex, port);
-        for (int n = 0; n < 3; ++n) {
-            auto *o = control<QRadioButton>(Indexed("optDialList", n));
-            o->setText(
-                MenuText(RouterText(ex.site_names[n], static_cast<int>(sizeof ex.site_names[n]))));
-            o->setEnabled(ex.site_registered[n] != 0);
-        }
-        const int s = ex.selected_site;
-        group->button(s <= 2 ? s : 0)->setChecked(true);
+        readCondition(*at, port, [](FrmOption &dialog, const ConditionExRecord &ex) {
+            dialog.showDialEntries(ex);
+        });
     } else {
         for (int n = 0; n < 3; ++n) {
             auto *o = control<QRadioButton>(Indexed("optDialList", n));
@@ -112,38 +121,60 @@ void FrmOption::RefreshDialEntries() {
     }
 }
 
+void FrmOption::showDialEntries(const ConditionExRecord &ex) {
+    for (int n = 0; n < 3; ++n) {
+        auto *o = control<QRadioButton>(Indexed("optDialList", n));
+        o->setText(
+            MenuText(RouterText(ex.site_names[n], static_cast<int>(sizeof ex.site_names[n]))));
+        o->setEnabled(ex.site_registered[n] != 0);
+    }
+    const int s = ex.selected_site;
+    findChild<QButtonGroup *>(QStringLiteral("grpDialList"))
+        ->button(s <= 2 ? s : 0)
+        ->setChecked(true);
+}
+
 void FrmOption::openingDialRefresh() {
     const QString ip = QString::fromStdString(p_.store.Standard.IP);
     const int port = LeadingNumber(QString::fromStdString(p_.store.Standard.Port));
     auto *ras = control<QCheckBox>(QStringLiteral("chkRAS"));
     if (const auto at = locate(p_.core, ip)) {
-        ConditionExRecord &ex = p_.condition;
-        p_.library.GetConditionEx(p_.core.RouterTable[static_cast<std::size_t>(*at)], ex, port);
-        for (int n = 0; n < 4; ++n) {
-            auto *o = control<QRadioButton>(Indexed("optDialList", n));
-            o->setText(
-                MenuText(RouterText(ex.site_names[n], static_cast<int>(sizeof ex.site_names[n]))));
-            o->setEnabled(ex.site_registered[n] != 0);
-        }
-        if (ex.site_registered[3] != 0) {
-            ras->setEnabled(true);
-            return;
-        }
-    } else {
-        for (int n = 0; n < 4; ++n) {
-            auto *o = control<QRadioButton>(Indexed("optDialList", n));
-            o->setText(OpeningEntryCaption(port, n));
-            o->setEnabled(false);
-        }
-        if (ip != kNoRouter) {
-            // The configured router was not found by the last search: nothing is known of its
-            // entries, so RAS stays as loaded, out of reach, and a SET of this page keeps it.
-            ras->setEnabled(false);
-            return;
-        }
+        readCondition(*at, port, [](FrmOption &dialog, const ConditionExRecord &ex) {
+            dialog.showOpeningEntries(ex);
+        });
+        return;
+    }
+    for (int n = 0; n < 4; ++n) {
+        auto *o = control<QRadioButton>(Indexed("optDialList", n));
+        o->setText(OpeningEntryCaption(port, n));
+        o->setEnabled(false);
+    }
+    if (ip != kNoRouter) {
+        // The configured router was not found by the last search: nothing is known of its
+        // entries, so RAS stays as loaded, out of reach, and a SET of this page keeps it.
+        ras->setEnabled(false);
+        return;
     }
     ras->setChecked(false);
     ras->setEnabled(false);
+}
+
+void FrmOption::showOpeningEntries(const ConditionExRecord &ex) {
+    auto *ras = control<QCheckBox>(QStringLiteral("chkRAS"));
+    for (int n = 0; n < 4; ++n) {
+        auto *o = control<QRadioButton>(Indexed("optDialList", n));
+        o->setText(
+            MenuText(RouterText(ex.site_names[n], static_cast<int>(sizeof ex.site_names[n]))));
+        o->setEnabled(ex.site_registered[n] != 0);
+    }
+    if (ex.site_registered[3] != 0) {
+        ras->setEnabled(true);
+    } else {
+        ras->setChecked(false);
+        ras->setEnabled(false);
+    }
+    // When the answer came after the opening, the entries shown follow the RAS box as it is now.
+    if (opened_) ApplyRasMode();
 }
 
 void FrmOption::gridClicked(int row) {

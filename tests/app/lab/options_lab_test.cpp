@@ -55,7 +55,9 @@ int unicasts(const QString &router) {
 
 TEST(OptionsLab, ChoosingTheOtherRouterMovesTheAddressAndTheNextDial) {
     tarvo::TarvoProgram program;
-    ASSERT_TRUE(program.start());
+    program.start();
+    ASSERT_TRUE(waitUntil([&] { return program.started() || program.ended(); }, 30000));
+    ASSERT_TRUE(program.started());
     QWidget *main = topLevel(QStringLiteral("frmMain"));
     ASSERT_NE(main, nullptr);
     auto *address = main->findChild<QLabel *>(QStringLiteral("lblIp"));
@@ -92,7 +94,10 @@ TEST(OptionsLab, ChoosingTheOtherRouterMovesTheAddressAndTheNextDial) {
     EXPECT_GT(unicasts(QStringLiteral("branch")), 0);
     EXPECT_EQ(unicasts(QStringLiteral("office")), 0) << "nothing was sent to the old router";
 
-    main->findChild<QPushButton *>(QStringLiteral("cmdOut"))->click();
+    // The dial runs in the main loop: 切断 is enabled once it has seen the line up.
+    auto *hangUp = main->findChild<QPushButton *>(QStringLiteral("cmdOut"));
+    ASSERT_TRUE(waitUntil([&] { return hangUp->isEnabled(); }, 20000));
+    hangUp->click();
     EXPECT_TRUE(waitUntil([] { return lineState(QStringLiteral("branch")) == "3"; }, 20000));
     answer.stop();
 }

@@ -4,8 +4,10 @@
 #include "core_fakes.h"
 #include "option_host.h"
 
-#include <QTest>
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
 
 namespace tarvo::testing {
 namespace {
@@ -44,6 +46,7 @@ TEST(OptionHost, ClosingTakesTheRouterChoiceAtOnceWhenTheLineIsQuiet) {
     HostFixture f;
     const int polls = f.library.conditionCalls;
     f.host.dialogClosed();
+    f.settle();
     EXPECT_EQ(f.core.state.SelectedRouter, 1);
     EXPECT_EQ(f.window.ipText, "192.168.0.2");
     EXPECT_GT(f.library.conditionCalls, polls) << "the line is read again";
@@ -52,27 +55,48 @@ TEST(OptionHost, ClosingTakesTheRouterChoiceAtOnceWhenTheLineIsQuiet) {
 
 TEST(OptionHost, ClosingDuringADialWaitsUntilTheDialIsOver) {
     HostFixture f;
-    ASSERT_TRUE(f.core.RunSequence([&] {
-        f.host.dialogClosed();
-        EXPECT_EQ(f.core.state.SelectedRouter, 0) << "the running sequence keeps its router";
-        EXPECT_EQ(f.window.shows, 1) << "the main window is shown at once all the same";
-    }));
+    f.holdLine(5000);
+    f.host.dialogClosed();
+    EXPECT_EQ(f.core.state.SelectedRouter, 0) << "the running job keeps its router";
+    EXPECT_EQ(f.window.shows, 1) << "the main window is shown at once all the same";
+    f.events.runUntil(f.clock.now + 4999);
     EXPECT_EQ(f.core.state.SelectedRouter, 0);
-    // The retry runs on the event loop; give it time even on a loaded machine.
-    for (int waited = 0; f.core.state.SelectedRouter != 1 && waited < 10000; waited += 50)
-        QTest::qWait(50);
+    f.settle();
     EXPECT_EQ(f.core.state.SelectedRouter, 1);
     EXPECT_EQ(f.window.ipText, "192.168.0.2");
-    // And the schedule is not held up afterwards: the next sequence runs.
-    EXPECT_TRUE(f.core.RunSequence([] {}));
+    // And nothing is held up afterwards.
+    EXPECT_TRUE(f.core.line().idle());
 }
 
-TEST(OptionHost, LookingUpAtOpeningLeavesARunningSequenceAlone) {
+TEST(OptionHost, LookingUpAtOpeningLeavesARunningJobAlone) {
     HostFixture f;
-    f.core.RunSequence([&] { f.host.lookUpSelectedRouter(); });
-    EXPECT_EQ(f.core.state.SelectedRouter, 0);
+    f.holdLine(5000);
     f.host.lookUpSelectedRouter();
+    EXPECT_EQ(f.core.state.SelectedRouter, 0);
+    f.settle();
     EXPECT_EQ(f.core.state.SelectedRouter, 1);
+}
+
+// The dial entries of a router picked in the grid are read as a job of the line: after the dial
+// in progress, on the worker, and handed to the dialog when they come.
+TEST(OptionHost, TheDialogsReadingsWaitForTheDialAndComeBackLater) {
+    HostFixture f;
+    f.library.line = LINE_IDLE;
+    std::strcpy(f.library.ex.site_names[0], "ISP-B");
+    f.library.answerMs = 400;
+    f.holdLine(5000);
+    std::optional<ConditionExRecord> read;
+    ConditionExRecord before{};
+    before.selected_site = 2;
+    ASSERT_TRUE(f.host.readCondition(f.core.state.RouterTable[1], 0, before,
+                                     [&](const ConditionExRecord &ex) { read = ex; }));
+    f.events.runUntil(f.clock.now + 4999);
+    EXPECT_FALSE(read);
+    EXPECT_TRUE(f.library.addressesOf("ex").empty());
+    f.settle();
+    ASSERT_TRUE(read);
+    EXPECT_STREQ(read->site_names[0], "ISP-B");
+    EXPECT_EQ(f.library.addressesOf("ex"), std::vector<std::uint32_t>{0xC0A80002});
 }
 
 TEST(OptionHost, WarningsAreErrorBoxes) {

@@ -1,0 +1,132 @@
+#include "line_queue.h"
+
+namespace tarvo {
+
+void LineQueue::command(Job job) {
+    if (stopped_) return;
+    commands_.push_back(Entry{std::move(job), {}});
+    startNext();
+}
+
+void LineQueue::poll(std::function<void()> after) {
+    if (stopped_) return;
+    if (after) pollAfter_.push_back(std::move(after));
+    pollQueued_ = true;
+    startNext();
+}
+
+void LineQueue::startNext() {
+    // A job that ends without awaiting ends inside run(): the loop here starts the next one
+    // instead of nesting ever deeper.
+    if (starting_) return;
+    starting_ = true;
+    while (!running_ && !stopped_ && (!commands_.empty() || pollQueued_)) {
+        Entry next;
+        if (!commands_.empty()) {
+            next = std::move(commands_.front());
+            commands_.pop_front();
+        } else {
+            next = Entry{pollJob_, std::exchange(pollAfter_, {})};
+            pollQueued_ = false;
+        }
+        running_ = true;
+        // Runs up to its first await; dropping the task leaves the job to free itself at its end.
+        QCoro::Task<> task = run(std::move(next));
+    }
+    starting_ = false;
+}
+
+QCoro::Task<> LineQueue::run(Entry entry) {
+    bool finished = false;
+    try {
+        if (entry.job) co_await entry.job();
+        finished = true;
+    } catch (const LineStopped &) {
+    }
+    running_ = false;
+    if (finished && !stopped_)
+        for (const auto &after : entry.after)
+            after();
+    startNext();
+}
+
+void LineQueue::CallAwaiter::await_suspend(std::coroutine_handle<> h) {
+    LineQueue &q = queue;
+    q.calling_ = h;
+    const std::uint64_t generation = ++q.generation_;
+    q.worker_.run(std::move(call), [this, &q, generation, alive = std::weak_ptr<bool>(q.alive_)](
+                                       std::int32_t r, std::exception_ptr e) {
+        const auto queueAlive = alive.lock();
+        if (!queueAlive || !*queueAlive) return;
+        if (generation != q.generation_ || !q.calling_) return;
+        result = r;
+        error = e;
+        std::exchange(q.calling_, nullptr).resume();
+    });
+}
+
+std::int32_t LineQueue::CallAwaiter::await_resume() {
+    if (queue.stopped_) throw LineStopped{};
+    if (error) std::rethrow_exception(error);
+    return result;
+}
+
+bool LineQueue::WaitAwaiter::await_ready() {
+    if (queue.stopped_) return true;
+    if (each) each();
+    return queue.waitOver(Waiter{{}, done, deadlineMs, nullptr});
+}
+
+void LineQueue::WaitAwaiter::await_suspend(std::coroutine_handle<> h) {
+    LineQueue &q = queue;
+    q.waiter_ = Waiter{h, std::move(done), deadlineMs, std::move(each)};
+    const std::uint64_t generation = ++q.generation_;
+    if (deadlineMs)
+        q.alarm_.at(*deadlineMs, [&q, generation, alive = std::weak_ptr<bool>(q.alive_)] {
+            const auto queueAlive = alive.lock();
+            if (queueAlive && *queueAlive && generation == q.generation_) q.poke();
+        });
+}
+
+void LineQueue::WaitAwaiter::await_resume() const {
+    if (queue.stopped_) throw LineStopped{};
+}
+
+bool LineQueue::waitOver(const Waiter &w) const {
+    if (w.done && w.done()) return true;
+    return w.deadlineMs && *w.deadlineMs <= clock_.nowMs();
+}
+
+void LineQueue::poke() {
+    // `each` may show or hide a window, which may report back here.
+    if (!waiter_ || poking_) return;
+    poking_ = true;
+    if (waiter_->each) waiter_->each();
+    poking_ = false;
+    if (waiter_ && (stopped_ || waitOver(*waiter_))) resumeWaiter();
+}
+
+void LineQueue::resumeWaiter() {
+    ++generation_;
+    const std::coroutine_handle<> h = waiter_->handle;
+    waiter_.reset();
+    h.resume();
+}
+
+void LineQueue::stop(int timeoutMs) {
+    if (stopped_) return;
+    stopped_ = true;
+    commands_.clear();
+    pollAfter_.clear();
+    pollQueued_ = false;
+    worker_.close(timeoutMs);
+    // The running job unwinds from where it waits.
+    if (calling_) {
+        ++generation_;
+        std::exchange(calling_, nullptr).resume();
+    } else if (waiter_) {
+        resumeWaiter();
+    }
+}
+
+} // namespace tarvo

@@ -1,0 +1,143 @@
+#pragma once
+
+#include "ports.h"
+
+#include <QCoro/QCoroTask>
+
+#include <coroutine>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tarvo {
+
+// Thrown out of an await once the program is ending: the job unwinds there and never touches the
+// line again.
+struct LineStopped {};
+
+// Runs the blocking library calls one at a time, off the user-interface thread.
+class LineWorker {
+  public:
+    virtual ~LineWorker() = default;
+    using Call = std::function<std::int32_t()>;
+    // `call` runs on the worker; `done` runs later on the user-interface thread with its result,
+    // or with the exception it raised.
+    virtual void run(Call call, std::function<void(std::int32_t, std::exception_ptr)> done) = 0;
+    // Waits at most `timeoutMs` for the call in progress; no call runs afterwards and no `done`
+    // is delivered any more.
+    virtual void close(int timeoutMs) = 0;
+};
+
+// One callback at a time of the Clock, on the user-interface thread.
+class Alarm {
+  public:
+    virtual ~Alarm() = default;
+    virtual void at(std::int64_t timeMs, std::function<void()> action) = 0;
+};
+
+// The one queue of line jobs. One job runs at a time, and the next starts as soon as it ends.
+// Commands (the user's and the schedule's) run in arrival order, ahead of polls; a poll asked for
+// while one is waiting merges with it. A job waits by awaiting, never by running events itself.
+class LineQueue {
+  public:
+    using Job = std::function<QCoro::Task<>()>;
+
+    LineQueue(Clock &clock, Alarm &alarm, LineWorker &worker)
+        : clock_(clock), alarm_(alarm), worker_(worker) {}
+    ~LineQueue() { *alive_ = false; }
+    LineQueue(const LineQueue &) = delete;
+    LineQueue &operator=(const LineQueue &) = delete;
+
+    // The poll's own steps; every poll runs them.
+    void setPollJob(Job job) { pollJob_ = std::move(job); }
+
+    void command(Job job);
+    // `after` runs once the poll is done (not when the program ends first).
+    void poll(std::function<void()> after = {});
+
+    // Nothing queued and nothing running.
+    bool idle() const { return !running_ && commands_.empty() && !pollQueued_; }
+    bool running() const { return running_; }
+    bool pollQueued() const { return pollQueued_; }
+    std::size_t commandsQueued() const { return commands_.size(); }
+
+    // Something a waiting job may be waiting for has changed: it looks again.
+    void poke();
+    // The program is ending: queued jobs go, the running one stops at its next await, a library
+    // call in progress is waited for at most `timeoutMs`.
+    void stop(int timeoutMs);
+    bool stopped() const { return stopped_; }
+
+    // Awaitables for the jobs. Keep each in a named local and await that: GCC 12 destroys the
+    // captures of a lambda in a co_await expression twice.
+    struct CallAwaiter {
+        LineQueue &queue;
+        LineWorker::Call call;
+        std::int32_t result = 0;
+        std::exception_ptr error;
+        bool await_ready() const noexcept { return queue.stopped_; }
+        void await_suspend(std::coroutine_handle<> h);
+        std::int32_t await_resume();
+    };
+    struct WaitAwaiter {
+        LineQueue &queue;
+        std::function<bool()> done;
+        std::optional<std::int64_t> deadlineMs;
+        std::function<void()> each;
+        bool await_ready();
+        void await_suspend(std::coroutine_handle<> h);
+        void await_resume() const;
+    };
+    // A library call on the worker; its result.
+    CallAwaiter call(LineWorker::Call c) { return CallAwaiter{*this, std::move(c), 0, nullptr}; }
+    // Until `done` holds or the deadline (a Clock time) has come; `each` after every look.
+    WaitAwaiter until(std::function<bool()> done, std::optional<std::int64_t> deadlineMs,
+                      std::function<void()> each = {}) {
+        return WaitAwaiter{*this, std::move(done), deadlineMs, std::move(each)};
+    }
+    WaitAwaiter sleepUntil(std::int64_t deadlineMs) {
+        return WaitAwaiter{*this, nullptr, deadlineMs, nullptr};
+    }
+
+  private:
+    struct Entry {
+        Job job;
+        std::vector<std::function<void()>> after;
+    };
+    struct Waiter {
+        std::coroutine_handle<> handle;
+        std::function<bool()> done;
+        std::optional<std::int64_t> deadlineMs;
+        std::function<void()> each;
+    };
+
+    void startNext();
+    QCoro::Task<> run(Entry entry);
+    bool waitOver(const Waiter &w) const;
+    void resumeWaiter();
+
+    Clock &clock_;
+    Alarm &alarm_;
+    LineWorker &worker_;
+    Job pollJob_;
+    std::deque<Entry> commands_;
+    std::vector<std::function<void()>> pollAfter_;
+    bool pollQueued_ = false;
+    bool running_ = false;
+    bool starting_ = false;
+    bool stopped_ = false;
+    bool poking_ = false;
+    std::optional<Waiter> waiter_;
+    // The job's library call in flight: its coroutine, resumed by the worker's answer.
+    std::coroutine_handle<> calling_;
+    // Answers and alarms of an earlier await are recognised and dropped.
+    std::uint64_t generation_ = 0;
+    // Alarms and answers that come after the queue is gone find it so.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+} // namespace tarvo

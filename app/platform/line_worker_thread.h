@@ -1,0 +1,35 @@
+#pragma once
+
+#include "line_queue.h"
+
+#include <QObject>
+#include <QThread>
+#include <condition_variable>
+#include <mutex>
+
+namespace tarvo {
+
+// The one thread that makes the library's blocking calls, so that the window, the tray and the
+// timers answer while a router is slow or silent. Calls run one at a time in the order given;
+// their answers come back as events of the thread that made this object.
+class LineWorkerThread : public LineWorker {
+  public:
+    LineWorkerThread();
+    ~LineWorkerThread() override;
+    LineWorkerThread(const LineWorkerThread &) = delete;
+    LineWorkerThread &operator=(const LineWorkerThread &) = delete;
+
+    void run(Call call, std::function<void(std::int32_t, std::exception_ptr)> done) override;
+    void close(int timeoutMs) override;
+
+  private:
+    QThread thread_;
+    QObject *worker_;  // lives on thread_
+    QObject receiver_; // lives on the user-interface thread
+    std::mutex mutex_;
+    std::condition_variable idle_;
+    int inFlight_ = 0;
+    bool closed_ = false;
+};
+
+} // namespace tarvo

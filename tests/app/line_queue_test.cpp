@@ -1,0 +1,98 @@
+// One queue for the line, on the fake clock with a router that takes its time to answer: the
+// schedule keeps its minutes beside a monitor that polls every second, user commands follow the
+// job in progress, and shutdown leaves nothing to run after the library's clean-up.
+#include "core_fakes.h"
+#include "schedule.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvo::testing {
+namespace {
+
+class NoEnd : public SessionEndPort {
+  public:
+    void request(EndRequest) override {}
+};
+
+struct SlowRouter : ::testing::Test {
+    void SetUp() override {
+        f.settings.count = QStringLiteral("0");
+        ASSERT_EQ(f.startUp(), 0);
+        f.library.answerMs = 400; // every status request answered 400 ms late
+    }
+    CoreFixture f;
+    FakeWallClock wall{f.clock};
+    NoEnd end;
+    Schedule schedule{
+        Schedule::Ports{f.core, f.window, f.cancelWindow, f.settings, wall, f.services, end}};
+};
+
+// Both one-second timers fire in the same millisecond, the monitor's first, every second.
+TEST_F(SlowRouter, MonitorAndScheduleTickingTogetherLoseNeitherTheDialNorTheHangUp) {
+    wall.set(22, 59, 58);
+    std::function<void()> tick = [&] {
+        f.core.RequestPoll();
+        schedule.ScheduleTick();
+        f.events.after(1000, tick);
+    };
+    f.events.after(1000, tick);
+    f.events.runUntil(f.clock.now + 90 * 1000);
+    ASSERT_EQ(f.library.connectTimes.size(), 1u);
+    EXPECT_EQ(wall.start.addMSecs(f.library.connectTimes[0]).time().toString("HHmm"), "2300");
+    EXPECT_EQ(f.core.state.LinkState, LINK_CONNECTED);
+
+    wall.set(7, 54, 50);
+    f.events.runUntil(f.clock.now + 90 * 1000);
+    ASSERT_EQ(f.library.addressesOf("hangup").size(), 1u);
+    EXPECT_EQ(f.core.state.LinkState, LINK_IDLE);
+    EXPECT_EQ(f.library.connectTimes.size(), 1u);
+}
+
+// A click during a poll runs right after it: the poll delays it by no more than itself.
+TEST_F(SlowRouter, AUserCommandDuringAPollRunsRightAfterIt) {
+    f.core.RequestPoll();
+    f.events.after(100, [&] { f.core.CommandConnect(true, false); });
+    f.events.after(150, [&] { f.core.RequestPoll(); }); // waits behind the command
+    const std::int64_t start = f.clock.now;
+    f.settle();
+    ASSERT_EQ(f.library.connectTimes.size(), 1u);
+    // The change of destination went out as the poll's answer came, 400 ms after it began.
+    EXPECT_LE(f.library.connectTimes[0] - start, 400 + 400);
+    EXPECT_TRUE(f.core.state.LineUpFlag);
+}
+
+// The options dialog writes a router chosen in its grid into the settings at once; a dial that
+// runs keeps its router through all its attempts.
+TEST_F(SlowRouter, AGridClickDuringADialLeavesTheDialItsRouter) {
+    f.library.routers = {0xC0A80001, 0xC0A80002};
+    f.core.CommandRediscover();
+    f.settle();
+    f.library.connects = false;
+    f.settings.count = QStringLiteral("2");
+    f.settings.sTime = 1;
+    f.events.after(1500, [&] { f.settings.ip = QStringLiteral("192.168.0.2"); });
+    f.core.CommandConnect(false, false);
+    f.settle();
+    EXPECT_EQ(f.library.connectedAddresses,
+              (std::vector<std::uint32_t>{0xC0A80001, 0xC0A80001, 0xC0A80001}));
+    EXPECT_TRUE(f.library.addressesOf("poll").size() > 0);
+}
+
+TEST_F(SlowRouter, ShutdownDropsTheQueuedJobAndStopsTheRunningOneAfterItsCall) {
+    f.library.line = LINE_CONNECTED;
+    f.core.RequestPoll();       // running: its status request is out
+    f.core.CommandDisconnect(); // queued
+    f.events.after(100, [&] { f.core.ShutDown(); });
+    f.settle();
+    EXPECT_EQ(f.library.cleanupCalls, 1);
+    EXPECT_EQ(f.library.callsAfterCleanup, 0);
+    EXPECT_TRUE(f.library.addressesOf("hangup").empty());
+    EXPECT_EQ(f.worker.callsAfterClose, 0);
+    // The request in flight was waited for, no longer than it took.
+    ASSERT_EQ(f.worker.closeWaits.size(), 1u);
+    EXPECT_EQ(f.worker.closeWaits[0], 300);
+    EXPECT_TRUE(f.core.line().idle());
+}
+
+} // namespace
+} // namespace tarvo::testing
