@@ -137,9 +137,10 @@ TEST(Concurrency, AListIsNeverHandedOutWhileItsSearchRuns) {
     setPlatform(systemPlatform());
 }
 
-TEST(Concurrency, LookingAtTheListWhileSearchesRunAndCleanupsDropIt) {
-    // One thread keeps searching, another keeps cleaning up, a third looks at the list: every
-    // look sees nothing or the one router, whole, and nothing is used after a cleanup let go.
+TEST(Concurrency, LookingAtTheListWhileSearchesRunAndFetchesAndCleanupsTakeIt) {
+    // One thread keeps searching, another keeps fetching and cleaning up, a third looks at the
+    // list: every look sees nothing or the one router, whole, and nothing is used after a
+    // cleanup or a fetch let go of it.
     static FakeClock clock;
     static FakeNetwork network{clock};
     static RecordingPoster poster;
@@ -155,8 +156,13 @@ TEST(Concurrency, LookingAtTheListWhileSearchesRunAndCleanupsDropIt) {
         while (!stop)
             if (KZV_Find(&target, 4) == KZV_OK) ++started;
     });
+    // Fetches take finished lists, cleanups any list, while the looks copy from them.
     std::thread cleaner([&] {
         while (!stop) {
+            RouterRecord out[4];
+            int32_t count = 0;
+            KZV_GetInformation(out, &count);
+            std::this_thread::yield();
             KZV_Cleanup();
             std::this_thread::yield();
         }
