@@ -195,5 +195,11 @@ TEST(Concurrency, LookingAtTheListWhileSearchesRunAndFetchesAndCleanupsTakeIt) {
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     KZV_Cleanup();
+    // A worker posts its completion before it lets go of its socket layer, and with cleanups
+    // all the time it is often the last holder: the fakes must outlive every layer.
+    while (network.cleanups.load() != network.startups.load() &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(network.cleanups.load(), network.startups.load());
     setPlatform(systemPlatform());
 }
