@@ -23,8 +23,11 @@ std::int32_t Win32ProgramLauncher::launch(const QString &path, const QString &op
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS,
-                        nullptr, nullptr, &startup, &process))
+    // The default error mode, not ours: Tarvo keeps Windows Error Reporting away from its own
+    // memory only, and the programs it starts report their crashes as they would elsewhere.
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE,
+                        NORMAL_PRIORITY_CLASS | CREATE_DEFAULT_ERROR_MODE, nullptr, nullptr,
+                        &startup, &process))
         return 0;
     CloseHandle(process.hThread);
     // A slot started again keeps the old process's handle too: it may still run and be asked.

@@ -4,6 +4,7 @@
 // the FTP address split for WinInet, and the settings files' code page and line ends.
 #include "atomic_file.h"
 #include "cp932.h"
+#include "data_folder_lock.h"
 #include "dynamic_router_library.h"
 #include "profile_file.h"
 #include "win32_program_launcher.h"
@@ -231,6 +232,108 @@ TEST(Win32ProgramLauncher, MissingProgramsAndFoldersAreNotStarted) {
     EXPECT_TRUE(launcher.isPlainFile(selfPath()));
 }
 
+// Runs `arguments` of this test program to its end, with the plain CreateProcess; its exit code.
+DWORD exitCodeOfPlainStart(const QString &arguments) {
+    QByteArray line = Win32ProgramLauncher::CommandLine(selfPath(), arguments);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
+        return 0xFFFFFFFF;
+    CloseHandle(process.hThread);
+    WaitForSingleObject(process.hProcess, 20000);
+    DWORD code = 0xFFFFFFFF;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hProcess);
+    return code;
+}
+
+TEST(Win32ProgramLauncher, StartedProgramsGetTheDefaultErrorModeNotOurs) {
+    const UINT own = GetErrorMode();
+    SetErrorMode(own | SEM_NOGPFAULTERRORBOX);
+    // What a plain start hands on: where the mode is not inherited at all, the launcher's choice
+    // cannot be seen.
+    const DWORD plain = exitCodeOfPlainStart(QStringLiteral("--error-mode-child"));
+    Win32ProgramLauncher launcher;
+    const std::int32_t pid = launcher.launch(selfPath(), QStringLiteral("--error-mode-child"));
+    DWORD launched = 0xFFFFFFFF;
+    if (pid != 0) {
+        // The launcher keeps the process's handle, so the id is still this child's.
+        HANDLE process =
+            OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, static_cast<DWORD>(pid));
+        if (process) {
+            WaitForSingleObject(process, 20000);
+            GetExitCodeProcess(process, &launched);
+            CloseHandle(process);
+        }
+    }
+    SetErrorMode(own);
+    ASSERT_NE(pid, 0);
+    ASSERT_NE(plain, 0xFFFFFFFFu);
+    ASSERT_NE(launched, 0xFFFFFFFFu);
+    if ((plain & SEM_NOGPFAULTERRORBOX) == 0)
+        GTEST_SKIP() << "this system hands no error mode on to a started program";
+    EXPECT_EQ(launched & SEM_NOGPFAULTERRORBOX, 0u);
+}
+
+// --- the data folder's claim ------------------------------------------------------------------
+
+QByteArray fileBytes(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST(Win32DataFolderLock, ASecondProgramOnTheFolderIsRefusedUntilTheFirstEnds) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString lockFile = folder.filePath(QString::fromLatin1(kDataFolderLockName));
+    Win32ProgramLauncher launcher;
+    const std::int32_t pid = launcher.launch(
+        selfPath(),
+        QStringLiteral("--hold-folder \"%1\"").arg(QDir::toNativeSeparators(folder.path())));
+    ASSERT_NE(pid, 0);
+    HANDLE holder = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_INFORMATION, FALSE,
+                                static_cast<DWORD>(pid));
+    ASSERT_NE(holder, nullptr);
+    const QByteArray holderText = QStringLiteral("Tarvo (pid %1)\n").arg(pid).toUtf8();
+    ASSERT_TRUE(pumpUntil([&] { return fileBytes(lockFile) == holderText; }, 20000))
+        << fileBytes(lockFile).toStdString();
+
+    {
+        DataFolderLock second(folder.path(), QStringLiteral("Tarvo"));
+        EXPECT_FALSE(second.held());
+        EXPECT_TRUE(second.heldByOther());
+        EXPECT_EQ(second.failure(), QStringLiteral("Tarvo (pid %1)").arg(pid));
+        EXPECT_TRUE(second.refusalText().contains(folder.path()));
+    }
+    // The refused claim left the holder's words as they were.
+    EXPECT_EQ(fileBytes(lockFile), holderText);
+
+    // A program that ends without letting go (as in a crash) frees the folder all the same.
+    ASSERT_TRUE(TerminateProcess(holder, 9));
+    ASSERT_EQ(WaitForSingleObject(holder, 20000), WAIT_OBJECT_0);
+    CloseHandle(holder);
+    // Windows frees a dead process's locks shortly after its end, not always at once.
+    ASSERT_TRUE(pumpUntil(
+        [&] { return DataFolderLock(folder.path(), QStringLiteral("Tarvo")).held(); }, 5000));
+    DataFolderLock third(folder.path(), QStringLiteral("Tarvo"));
+    EXPECT_TRUE(third.held());
+    EXPECT_EQ(fileBytes(lockFile),
+              QStringLiteral("Tarvo (pid %1)\n").arg(GetCurrentProcessId()).toUtf8());
+    // Within one process too, a second handle on the file is a second claim.
+    EXPECT_TRUE(DataFolderLock(folder.path(), QStringLiteral("Tarvo")).heldByOther());
+}
+
+TEST(Win32DataFolderLock, AFolderThatCannotHoldTheFileIsNotAnotherProgramsFolder) {
+    QTemporaryDir folder;
+    DataFolderLock lock(folder.path() + QStringLiteral("/missing/sub"), QStringLiteral("Tarvo"));
+    EXPECT_FALSE(lock.held());
+    EXPECT_FALSE(lock.heldByOther());
+    EXPECT_FALSE(lock.failure().isEmpty());
+    EXPECT_TRUE(lock.refusalText().startsWith(QStringLiteral("データフォルダ ")));
+}
+
 // --- end actions ------------------------------------------------------------------------------
 
 TEST(Win32SessionEnd, EachRequestMapsToItsExitWindowsExFlags) {
@@ -412,8 +515,19 @@ static int windowChild() {
     return static_cast<int>(m.wParam);
 }
 
+// A second program on a data folder: claims it, then waits to be ended.
+static int holdFolder(const char *folder) {
+    tarvo::DataFolderLock lock(QString::fromLocal8Bit(folder), QStringLiteral("Tarvo"));
+    if (!lock.held()) return 2;
+    Sleep(60000);
+    return 3;
+}
+
 int main(int argc, char **argv) {
     if (argc == 2 && std::string(argv[1]) == "--window-child") return windowChild();
+    if (argc == 2 && std::string(argv[1]) == "--error-mode-child")
+        return static_cast<int>(GetErrorMode());
+    if (argc == 3 && std::string(argv[1]) == "--hold-folder") return holdFolder(argv[2]);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
