@@ -24,9 +24,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <io.h>
+#include <memory>
 #include <thread>
 #include <vector>
 #include <windows.h>
+#include <winsock2.h>
 
 namespace tarvo {
 namespace {
@@ -401,6 +403,72 @@ TEST(WinInetFtpTransfer, AStoreThatInsistsOnTlsEndsAsAnErrorWithoutConnecting) {
     ASSERT_TRUE(ftp.close());
     ASSERT_TRUE(pumpUntil([&] { return states.size() == 2; }));
     EXPECT_EQ(states.back(), FTP_DISCONNECTED);
+}
+
+// A TCP server on loopback that takes connections (its backlog does) and never says a word.
+struct SilentServer {
+    SOCKET socket = INVALID_SOCKET;
+    unsigned short port = 0;
+
+    SilentServer() {
+        WSADATA data;
+        WSAStartup(MAKEWORD(2, 2), &data);
+        socket = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        int length = sizeof address;
+        if (::bind(socket, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
+            ::listen(socket, 4) == 0 &&
+            ::getsockname(socket, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+            port = ntohs(address.sin_port);
+    }
+    ~SilentServer() {
+        closesocket(socket);
+        WSACleanup();
+    }
+};
+
+TEST(WinInetFtpTransfer, ASilentServerHoldsUpNeitherTheCloseNorTheProgramsEnd) {
+    SilentServer server;
+    ASSERT_NE(server.port, 0);
+    QTemporaryDir folder;
+    const QString page = folder.filePath(QStringLiteral("IPData.html"));
+    QFile file(page);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<html></html>");
+    file.close();
+    FtpStore store;
+    store.url = "ftp://127.0.0.1:" + std::to_string(server.port) + "/IPData.html";
+    store.user = "anonymous";
+    store.localFile = QDir::toNativeSeparators(page).toStdString();
+
+    // The store's own timeout (a minute) is far beyond every wait here: only giving up on the
+    // server ends these in time.
+    auto ftp = std::make_unique<WinInetFtpTransfer>(std::chrono::seconds(60));
+    std::vector<int> states;
+    ftp->stateChanged = [&](int s) { states.push_back(s); };
+    ASSERT_TRUE(ftp->start(store));
+    pumpUntil([] { return false; }, 500); // waiting for the greeting by now
+    EXPECT_TRUE(states.empty());
+    QElapsedTimer closing;
+    closing.start();
+    ASSERT_TRUE(ftp->close());
+    ASSERT_TRUE(pumpUntil([&] { return !states.empty(); }, 10000));
+    EXPECT_LT(closing.elapsed(), 1000);
+    EXPECT_EQ(states, std::vector<int>{FTP_DISCONNECTED});
+
+    // The abandoned store says nothing more, and a new one starts at once.
+    ASSERT_TRUE(ftp->start(store));
+    pumpUntil([] { return false; }, 500);
+    EXPECT_EQ(states, std::vector<int>{FTP_DISCONNECTED});
+    // The program ends during that store.
+    QElapsedTimer ending;
+    ending.start();
+    ftp.reset();
+    EXPECT_LT(ending.elapsed(), WinInetFtpTransfer::kExitWait.count() + 1000);
+    pumpUntil([] { return false; }, 200);
+    EXPECT_EQ(states, std::vector<int>{FTP_DISCONNECTED});
 }
 
 // --- settings files ---------------------------------------------------------------------------
