@@ -24,6 +24,12 @@ if [[ ! -f $native/CMakeCache.txt ]]; then
     exit 1
 fi
 
+# Both Windows trees compile through ccache where it is installed: a second run, or CI with a
+# kept cache, compiles only what changed.
+if [[ -z ${CMAKE_CXX_COMPILER_LAUNCHER:-} ]] && command -v ccache >/dev/null; then
+    export CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache
+fi
+
 cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-i686.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DQS_WERROR=ON -DQS_REQUIRE_WINE=ON -DQS_NATIVE_BUILD_DIR="$native"
