@@ -2,9 +2,7 @@
 
 #include <QMetaObject>
 #include <atomic>
-#include <condition_variable>
 #include <mutex>
-#include <thread>
 
 #include <windows.h>
 #include <wininet.h>
@@ -86,8 +84,7 @@ struct WinInetFtpTransfer::Job {
 
     ~Job() { wipe(request.password); }
 
-    // From the owner's thread: closing the root handle ends every call blocked under it, where
-    // WinInet can end it; the store's own timeouts end the rest.
+    // From the owner's thread: closing the root handle ends every call blocked under it.
     void stop() {
         abort = true;
         std::lock_guard<std::mutex> lock(mutex);
@@ -119,7 +116,6 @@ struct WinInetFtpTransfer::Job {
         HINTERNET connection = InternetConnectA(root, target->host.c_str(), target->port,
                                                 request.user.c_str(), request.password.c_str(),
                                                 INTERNET_SERVICE_FTP, INTERNET_FLAG_PASSIVE, 0);
-        wipe(request.password);
         if (connection) {
             stored = FtpPutFileA(connection, request.localFile.c_str(), target->path.c_str(),
                                  FTP_TRANSFER_TYPE_BINARY, 0) != FALSE;
@@ -133,41 +129,17 @@ struct WinInetFtpTransfer::Job {
         return stored && !abort.load();
     }
 
-    // Runs on the worker at its end: the owner hears of it while it still listens.
-    void report(const std::shared_ptr<Job> &self, bool stored) {
-        std::lock_guard<std::mutex> lock(reportMutex);
-        ended = true;
-        if (owner)
-            QMetaObject::invokeMethod(
-                owner, [o = owner, self, stored] { o->storeEnded(self, stored); },
-                Qt::QueuedConnection);
-        endedChanged.notify_all();
-    }
-
-    // From the owner's thread: stops the store and hears no more of it. Waits at most `wait`
-    // for the worker's end; a worker still in WinInet after that ends on its own later.
-    void abandon(std::chrono::milliseconds wait) {
-        stop();
-        std::unique_lock<std::mutex> lock(reportMutex);
-        owner = nullptr;
-        endedChanged.wait_for(lock, wait, [this] { return ended; });
-    }
-
-    WinInetFtpTransfer *owner = nullptr;
-
   private:
     std::mutex mutex;
     HINTERNET internet = nullptr;
-    std::mutex reportMutex;
-    std::condition_variable endedChanged;
-    bool ended = false;
 };
 
 WinInetFtpTransfer::WinInetFtpTransfer(std::chrono::seconds requestTimeout, QObject *parent)
     : QObject(parent), timeout_(requestTimeout) {}
 
 WinInetFtpTransfer::~WinInetFtpTransfer() {
-    if (job_) job_->abandon(kExitWait);
+    if (job_) job_->stop();
+    if (worker_.joinable()) worker_.join();
 }
 
 bool WinInetFtpTransfer::start(FtpStore request) {
@@ -175,21 +147,34 @@ bool WinInetFtpTransfer::start(FtpStore request) {
         wipe(request.password);
         return false;
     }
+    finishWorker();
     auto job = std::make_shared<Job>();
     job->request = std::move(request);
     job->timeoutMs = static_cast<DWORD>(std::max<long long>(1, timeout_.count()) * 1000);
-    job->owner = this;
     job_ = job;
     session_ = Session::Running;
-    // Detached: the job is all it uses, and it may outlive this object by a store's timeout.
-    std::thread([job] { job->report(job, job->run()); }).detach();
+    closeRequested_ = false;
+    worker_ = std::thread([job, this] {
+        const bool stored = job->run();
+        wipe(job->request.password);
+        QMetaObject::invokeMethod(
+            this, [this, stored] { workerEnded(stored); }, Qt::QueuedConnection);
+    });
     return true;
 }
 
-void WinInetFtpTransfer::storeEnded(const std::shared_ptr<Job> &job, bool stored) {
-    // A report of a store abandoned meanwhile: nobody waits for it.
-    if (job != job_ || session_ != Session::Running) return;
+void WinInetFtpTransfer::finishWorker() {
+    if (worker_.joinable()) worker_.join();
     job_.reset();
+}
+
+void WinInetFtpTransfer::workerEnded(bool stored) {
+    finishWorker();
+    if (closeRequested_) {
+        session_ = Session::Idle;
+        if (stateChanged) stateChanged(FTP_DISCONNECTED);
+        return;
+    }
     session_ = Session::Done;
     if (stateChanged) stateChanged(stored ? FTP_COMPLETED : FTP_ERROR);
 }
@@ -199,10 +184,9 @@ bool WinInetFtpTransfer::close() {
     case Session::Idle:
         return true;
     case Session::Running:
-        // Abandoned at once: the window never waits for a server that does not answer.
-        job_->abandon(std::chrono::milliseconds(0));
-        job_.reset();
-        [[fallthrough]];
+        closeRequested_ = true;
+        job_->stop();
+        return true;
     case Session::Done:
         session_ = Session::Idle;
         QMetaObject::invokeMethod(

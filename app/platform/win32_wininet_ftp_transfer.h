@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <thread>
 
 namespace tarvo {
 
@@ -23,11 +24,6 @@ std::optional<FtpTarget> ParseFtpUrl(const std::string &url);
 // Windows Internet transfer control is built on, on a worker thread of its own so that a slow or
 // silent server never holds up the window. Plain FTP only: WinInet has no explicit TLS for FTP,
 // so a store that insists on TLS is refused rather than sent in the clear.
-//
-// close() during a store abandons it at once; FTP_DISCONNECTED follows without waiting for the
-// server. Destroying the object during a store waits for its worker at most kExitWait: the
-// program's end is never held up by a server. An abandoned worker ends on its own, at the
-// latest when the store's timeout has passed.
 class WinInetFtpTransfer : public QObject, public FtpTransfer {
     Q_OBJECT
   public:
@@ -38,16 +34,17 @@ class WinInetFtpTransfer : public QObject, public FtpTransfer {
     bool start(FtpStore request) override;
     bool close() override;
 
-    static constexpr std::chrono::milliseconds kExitWait{2000};
-
   private:
     struct Job;
     enum class Session { Idle, Running, Done };
-    void storeEnded(const std::shared_ptr<Job> &job, bool stored);
+    void workerEnded(bool stored);
+    void finishWorker();
 
     std::chrono::seconds timeout_;
     Session session_ = Session::Idle;
+    bool closeRequested_ = false;
     std::shared_ptr<Job> job_;
+    std::thread worker_;
 };
 
 } // namespace tarvo

@@ -1,12 +1,14 @@
 // The Windows implementations of the program's ports, on the real Windows calls (under Wine):
 // window messages to the main window's own handle, the library loaded by file name, single
 // instance by title, registered programs started and asked to close, the end-action flags,
-// the FTP address split for WinInet, and the settings files' code page and line ends.
+// the FTP address split for WinInet and a silent server, the data folder's claim, and the
+// settings files' code page and line ends.
 #include "atomic_file.h"
 #include "cp932.h"
 #include "data_folder_lock.h"
 #include "dynamic_router_library.h"
 #include "profile_file.h"
+#include "silent_tcp_server.h"
 #include "win32_program_launcher.h"
 #include "win32_session_end.h"
 #include "win32_single_instance.h"
@@ -28,7 +30,6 @@
 #include <thread>
 #include <vector>
 #include <windows.h>
-#include <winsock2.h>
 
 namespace tarvo {
 namespace {
@@ -405,33 +406,9 @@ TEST(WinInetFtpTransfer, AStoreThatInsistsOnTlsEndsAsAnErrorWithoutConnecting) {
     EXPECT_EQ(states.back(), FTP_DISCONNECTED);
 }
 
-// A TCP server on loopback that takes connections (its backlog does) and never says a word.
-struct SilentServer {
-    SOCKET socket = INVALID_SOCKET;
-    unsigned short port = 0;
-
-    SilentServer() {
-        WSADATA data;
-        WSAStartup(MAKEWORD(2, 2), &data);
-        socket = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        int length = sizeof address;
-        if (::bind(socket, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
-            ::listen(socket, 4) == 0 &&
-            ::getsockname(socket, reinterpret_cast<sockaddr *>(&address), &length) == 0)
-            port = ntohs(address.sin_port);
-    }
-    ~SilentServer() {
-        closesocket(socket);
-        WSACleanup();
-    }
-};
-
 TEST(WinInetFtpTransfer, ASilentServerHoldsUpNeitherTheCloseNorTheProgramsEnd) {
-    SilentServer server;
-    ASSERT_NE(server.port, 0);
+    SilentTcpServer server;
+    ASSERT_NE(server.port(), 0);
     QTemporaryDir folder;
     const QString page = folder.filePath(QStringLiteral("IPData.html"));
     QFile file(page);
@@ -439,7 +416,7 @@ TEST(WinInetFtpTransfer, ASilentServerHoldsUpNeitherTheCloseNorTheProgramsEnd) {
     file.write("<html></html>");
     file.close();
     FtpStore store;
-    store.url = "ftp://127.0.0.1:" + std::to_string(server.port) + "/IPData.html";
+    store.url = "ftp://127.0.0.1:" + std::to_string(server.port()) + "/IPData.html";
     store.user = "anonymous";
     store.localFile = QDir::toNativeSeparators(page).toStdString();
 
@@ -466,7 +443,8 @@ TEST(WinInetFtpTransfer, ASilentServerHoldsUpNeitherTheCloseNorTheProgramsEnd) {
     QElapsedTimer ending;
     ending.start();
     ftp.reset();
-    EXPECT_LT(ending.elapsed(), WinInetFtpTransfer::kExitWait.count() + 1000);
+    // Closing WinInet's handle ends the call blocked under it; the worker is not left to time out.
+    EXPECT_LT(ending.elapsed(), 3000);
     pumpUntil([] { return false; }, 200);
     EXPECT_EQ(states, std::vector<int>{FTP_DISCONNECTED});
 }
