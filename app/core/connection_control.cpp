@@ -47,9 +47,10 @@ QCoro::Task<ConditionExRecord> BasMain::ReadConditionEx(RouterRecord record, int
                                                         ConditionExRecord start) {
     // The worker writes into memory of its own: a job that stops meanwhile takes its frame along.
     auto ex = std::make_shared<ConditionExRecord>(start);
-    auto request = line_.call([library = &p_.library, record, port, ex] {
-        return library->GetConditionEx(record, *ex, port);
-    });
+    auto request =
+        line_.call(LibraryCall::GetConditionEx, [library = &p_.library, record, port, ex] {
+            return library->GetConditionEx(record, *ex, port);
+        });
     co_await request;
     co_return *ex;
 }
@@ -58,9 +59,10 @@ QCoro::Task<> BasMain::PollStatus(LineTarget t) {
     int condition = kNoRouterCondition;
     if (t.record) {
         auto request2 =
-            line_.call([library = &p_.library, record = *t.record, port = t.port]() mutable {
-                return library->GetCondition(record, port);
-            });
+            line_.call(LibraryCall::GetCondition,
+                       [library = &p_.library, record = *t.record, port = t.port]() mutable {
+                           return library->GetCondition(record, port);
+                       });
         condition = co_await request2;
     }
     if (!state.DoneFlag) {
@@ -130,9 +132,11 @@ QCoro::Task<> BasMain::Connect(LineTarget t) {
     state.ConnectInProgress = true;
     state.Notify.message = MSG_CONNECT_DONE;
     if (t.record) {
-        auto request4 = line_.call(
-            [library = &p_.library, record = *t.record, port = t.port,
-             site = p_.settings.UseNumber()] { return library->ChangeSite(record, port, site); });
+        auto request4 =
+            line_.call(LibraryCall::ChangeSite, [library = &p_.library, record = *t.record,
+                                                 port = t.port, site = p_.settings.UseNumber()] {
+                return library->ChangeSite(record, port, site);
+            });
         co_await request4;
     }
 
@@ -150,7 +154,8 @@ QCoro::Task<> BasMain::Connect(LineTarget t) {
         // Cleared before the request, so that no completion can slip past the wait.
         state.DoneFlag = false;
         auto request5 =
-            line_.call([library = &p_.library, notify = state.Notify, record = *t.record,
+            line_.call(LibraryCall::Connect,
+                       [library = &p_.library, notify = state.Notify, record = *t.record,
                         port = t.port] { return library->Connect(notify, record, port); });
         const std::int32_t started = co_await request5;
         // A request refused at once posts no completion; waiting for one would never end.
@@ -236,7 +241,8 @@ QCoro::Task<> BasMain::Disconnect(LineTarget t) {
     // wait after it.
     state.DoneFlag = false;
     auto request8 =
-        line_.call([library = &p_.library, notify = state.Notify, record = *t.record,
+        line_.call(LibraryCall::Disconnect,
+                   [library = &p_.library, notify = state.Notify, record = *t.record,
                     port = t.port] { return library->Disconnect(notify, record, port); });
     const std::int32_t started = co_await request8;
     // A request refused at once posts no completion; the wait below has no time limit.
@@ -244,9 +250,10 @@ QCoro::Task<> BasMain::Disconnect(LineTarget t) {
     co_await PollStatus(t);
     auto wait9 = line_.until([this] { return state.DoneFlag; }, std::nullopt);
     co_await wait9;
-    auto request10 = line_.call([library = &p_.library, record = *t.record, port = t.port] {
-        return library->ClearCounter(record, port);
-    });
+    auto request10 = line_.call(LibraryCall::ClearCounter,
+                                [library = &p_.library, record = *t.record, port = t.port] {
+                                    return library->ClearCounter(record, port);
+                                });
     co_await request10;
     co_await PollStatus(t);
     if (p_.settings.LOG() == 1) p_.services.writeLog(LogKind::Disconnect);

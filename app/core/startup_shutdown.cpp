@@ -8,12 +8,6 @@
 
 namespace tarvo {
 
-namespace {
-// The longest a library call takes by its own time-outs (a silent class 3 router, with its
-// retries); shutdown waits no longer for the one in progress.
-constexpr int kLibraryCallLimitMs = 10000;
-} // namespace
-
 BasMain::BasMain(CorePorts ports) : p_(ports), line_(ports.clock, ports.alarm, ports.worker) {
     line_.setPollJob([this] { return PollStatus(target()); });
 }
@@ -68,7 +62,8 @@ QCoro::Task<> BasMain::startUpJob(bool show) {
 QCoro::Task<int> BasMain::FindRouters() {
     std::int32_t version = -1;
     try {
-        auto request1 = line_.call([library = &p_.library] { return library->GetDllVersion(); });
+        auto request1 = line_.call(LibraryCall::GetDllVersion,
+                                   [library = &p_.library] { return library->GetDllVersion(); });
         version = co_await request1;
     } catch (const std::exception &) {
         version = -1;
@@ -80,7 +75,7 @@ QCoro::Task<int> BasMain::FindRouters() {
     state.LibraryVersion = version;
     state.DoneFlag = false;
     state.Notify.message = MSG_FIND_DONE;
-    auto request2 = line_.call([library = &p_.library, notify = state.Notify] {
+    auto request2 = line_.call(LibraryCall::Find, [library = &p_.library, notify = state.Notify] {
         return library->Find(notify, ROUTER_TABLE_SIZE);
     });
     co_await request2;
@@ -88,7 +83,7 @@ QCoro::Task<int> BasMain::FindRouters() {
     co_await wait3;
     auto table = std::make_shared<std::array<RouterRecord, ROUTER_TABLE_SIZE>>();
     auto count = std::make_shared<std::int32_t>(ROUTER_TABLE_SIZE);
-    auto request4 = line_.call([library = &p_.library, table, count] {
+    auto request4 = line_.call(LibraryCall::GetInformation, [library = &p_.library, table, count] {
         return library->GetInformation(table->data(), count.get());
     });
     co_await request4;
@@ -159,8 +154,9 @@ void BasMain::ShutDown() {
         PlaceWindow(p_.cancelWindow, true, g.x() * 15, g.y() * 15);
         UnhookWindow();
         // Queued jobs go; the running one stops at its next await, once the library call in
-        // progress (if any) has returned. Nothing calls the library after the clean-up.
-        line_.stop(kLibraryCallLimitMs);
+        // progress (if any) has returned or has had all the time its own waits can take.
+        // Nothing calls the library after the clean-up.
+        line_.stop(kLibraryCallMarginMs);
         if (!state.LibraryMissing) p_.library.Cleanup();
         p_.services.stopMainTimer();
         p_.window.setIconTimer(0);

@@ -26,7 +26,6 @@
 #include "program_settings_view.h"
 #include "publish_commands.h"
 #include "qt_alarm.h"
-#include "qt_event_pump.h"
 #include "qt_option_pickers.h"
 #include "qt_query_timer.h"
 #include "registered_programs.h"
@@ -35,6 +34,7 @@
 #include "settings.h"
 #include "settings_refusal_text.h"
 #include "settings_view.h"
+#include "steady_clock.h"
 #include "system_clocks.h"
 #include "system_facts.h"
 #include "system_tray.h"
@@ -66,12 +66,12 @@ struct TarvoProgram::Parts {
     explicit Parts(Options o) : options(std::move(o)) {}
     Options options;
 
-    QtEventPump events;
+    SteadyClock events;
     WindowMessageBridge windowMessages;
     DynamicRouterLibrary library{QCoreApplication::applicationDirPath().toStdString(),
                                  "libQuaystone.so"};
     QtAlarm alarm{events};
-    LineWorkerThread lineWorker;
+    LineWorkerThread lineWorker{events};
     FrmMain window;
     FrmMsg cancelWindow{&window};
     MessageBoxes messages;

@@ -94,5 +94,42 @@ TEST_F(SlowRouter, ShutdownDropsTheQueuedJobAndStopsTheRunningOneAfterItsCall) {
     EXPECT_TRUE(f.core.line().idle());
 }
 
+// The end waits for the status request in progress until it answers or until its own time-out
+// (4 s for a router that has stopped answering) and the margin (500 ms) have passed since it went
+// out; never a fixed time, and nothing reaches the library after the clean-up.
+TEST(ShutdownDuringACall, WaitsNoLongerThanTheCallsOwnTimeOut) {
+    struct Case {
+        const char *what;
+        std::int64_t answerMs; // how long the router takes over the status request
+        std::int64_t endAfterMs;
+        std::int64_t expectWaitMs; // worked out by hand
+    };
+    const Case cases[] = {
+        {"a router answering 400 ms late", 400, 100, 300},
+        {"a silent router: the request ends after its retries", 4000, 100, 3900},
+        {"the end comes late in the retries", 4000, 3800, 200},
+        {"a call slower than its own time-out: 4000 + 500 - 100", 30000, 100, 4400},
+        {"... and the end comes after its time-out", 30000, 4200, 300},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        CoreFixture f;
+        f.settings.count = QStringLiteral("0");
+        ASSERT_EQ(f.startUp(), 0);
+        f.library.answerMs = c.answerMs;
+        f.library.line = LINE_CONNECTED;
+        f.core.RequestPoll();       // running: its status request is out
+        f.core.CommandDisconnect(); // queued
+        f.events.after(c.endAfterMs, [&] { f.core.ShutDown(); });
+        f.settle();
+        ASSERT_EQ(f.worker.closeWaits.size(), 1u);
+        EXPECT_EQ(f.worker.closeWaits[0], c.expectWaitMs);
+        EXPECT_EQ(f.library.cleanupCalls, 1);
+        EXPECT_EQ(f.library.callsAfterCleanup, 0);
+        EXPECT_EQ(f.worker.callsAfterClose, 0);
+        EXPECT_TRUE(f.library.addressesOf("hangup").empty());
+    }
+}
+
 } // namespace
 } // namespace tarvo::testing
