@@ -93,8 +93,8 @@ struct TarvoProgram::Parts {
     WallClock &wallClock = options.wallClock ? *options.wallClock : systemWallClock;
     LogindSessionEnd logind{QDBusConnection::systemBus()};
     SessionEndPort &sessionEnd = options.sessionEnd ? *options.sessionEnd : logind;
-    Schedule schedule{
-        Schedule::Ports{core, window, cancelWindow, settingsView, wallClock, services, sessionEnd}};
+    Schedule schedule{Schedule::Ports{core, window, cancelWindow, settingsView, wallClock, services,
+                                      sessionEnd, alarm, events}};
     ConnectionLog log{core.state, wallClock, services};
     TcpDaytimeConnection daytime;
     QtQueryTimer timerWatch3{window.timer(QStringLiteral("TimerWatch3"))};

@@ -107,8 +107,8 @@ struct TarvoService::Parts {
         Parts &p_;
     } lazyEnd{*this};
     ServiceSessionEnd sessionEnd{lazyEnd, log};
-    Schedule schedule{
-        Schedule::Ports{core, window, cancelWindow, settingsView, wallClock, services, sessionEnd}};
+    Schedule schedule{Schedule::Ports{core, window, cancelWindow, settingsView, wallClock, services,
+                                      sessionEnd, alarm, steadyClock}};
     ConnectionLog connectionLog{core.state, wallClock, services};
 
     TcpDaytimeConnection daytime;
