@@ -93,7 +93,7 @@ QCoro::Task<> Schedule::scheduledConnect() {
         co_return;
     }
     const QRect g = p_.window.geometryPixels();
-    p_.core.PlaceWindow(p_.cancelWindow, true, g.x() * 15, g.y() * 15);
+    PlaceWindow(p_.cancelWindow, true, g.x() * 15, g.y() * 15);
     co_await p_.core.Connect(target);
     p_.cancelWindow.unload();
 }

@@ -199,7 +199,7 @@ bool TarvoProgram::ended() const {
 
 void TarvoProgram::activate() {
     if (!started()) return;
-    parts_->core.ShowWindowNormal();
+    parts_->core.windowModes.ShowWindowNormal();
     parts_->window.raise();
     parts_->window.activateWindow();
 }
