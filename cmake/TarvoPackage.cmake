@@ -14,9 +14,10 @@ add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/packaging/changelog.gz
   COMMAND gzip -9nc ${PROJECT_BINARY_DIR}/packaging/changelog > ${PROJECT_BINARY_DIR}/packaging/changelog.gz
   DEPENDS ${PROJECT_BINARY_DIR}/packaging/changelog
   VERBATIM)
-# Manual pages for the two commands on the PATH, compressed as Debian wants them.
+# Manual pages for the two commands on the PATH and for the service, compressed as Debian wants
+# them.
 set(qs_man_pages)
-foreach(page tarvo.1 quaystone-cli.1)
+foreach(page tarvo.1 quaystone-cli.1 tarvod.8)
   configure_file(${PROJECT_SOURCE_DIR}/packaging/${page} ${PROJECT_BINARY_DIR}/packaging/${page} @ONLY)
   add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/packaging/${page}.gz
     COMMAND gzip -9nc ${PROJECT_BINARY_DIR}/packaging/${page} > ${PROJECT_BINARY_DIR}/packaging/${page}.gz
@@ -33,6 +34,10 @@ set(qs_packages library:${qs_library_package} development:libquaystone-dev cli:q
 if(TARGET Tarvo)
   install(FILES ${PROJECT_BINARY_DIR}/packaging/tarvo.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
     COMPONENT program)
+  if(TARGET tarvod)
+    install(FILES ${PROJECT_BINARY_DIR}/packaging/tarvod.8.gz
+      DESTINATION ${CMAKE_INSTALL_MANDIR}/man8 COMPONENT program)
+  endif()
   list(APPEND qs_packages program:tarvo)
 endif()
 set(CPACK_COMPONENTS_ALL)

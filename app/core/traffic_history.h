@@ -60,10 +60,9 @@ inline constexpr std::int64_t kMaxWrapStep = std::int64_t{1} << 24;
 // grows while a connection lasts, wraps from 2^32-1 to 0, and starts again from 0 with every
 // new connection. A counter that went down is told apart as follows:
 // - it fell to 0, or its step forward around 2^32 (current + 2^32 - previous) is more than
-//   kMaxWrapStep: the router cleared it, and it counts 0, as quaystone-cli's monitor counts
-//   every fall;
+//   kMaxWrapStep: the router cleared it, and it counts 0;
 // - otherwise it wrapped, and counts that step forward: the difference modulo 2^32.
-// The cli treats a wrap as a clear too; here it would show as a hole in the graph every 4 GiB.
+// quaystone-cli's monitor tells the two apart the same way.
 std::int64_t CounterStep(std::int64_t previous, std::int64_t current);
 
 } // namespace tarvo

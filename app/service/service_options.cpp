@@ -48,13 +48,21 @@ QString ServiceUsage() {
         "Usage: tarvod [--config FILE]\n"
         "Runs Tarvo's schedule, watches, log and publishing without a desktop.\n"
         "\n"
+        "Options:\n"
         "  --config FILE  the settings file (made with Tarvo's options dialog); the log and\n"
         "                 the IP page go to its folder. Default: InitData.ini in the folder\n"
         "                 the desktop program uses for this user.\n"
-        "  --help         this text\n"
+        "  -h, --help     this text\n"
         "  --version      the version\n"
         "\n"
-        "SIGHUP reloads the settings, SIGTERM ends it.\n");
+        "SIGHUP reloads the settings, SIGTERM ends it.\n"
+        "\n"
+        "Exit status:\n"
+        "  0  ended by SIGTERM, or --help and --version\n"
+        "  1  the data folder is in use by Tarvo or another tarvod\n"
+        "  2  a command line it does not understand\n"
+        "  5  the router library is missing\n"
+        "  6  the settings file is missing or cannot be read\n");
 }
 
 } // namespace tarvo::service

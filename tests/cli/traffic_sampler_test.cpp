@@ -7,7 +7,7 @@
 namespace qscli {
 namespace {
 
-TEST(CounterSamplerTest, FirstReadingStartsAndAResetGivesZero) {
+TEST(CounterSamplerTest, FirstReadingStartsAWrapCountsOnAndAResetGivesZero) {
     struct Step {
         uint32_t counter;
         bool counted;
@@ -15,11 +15,24 @@ TEST(CounterSamplerTest, FirstReadingStartsAndAResetGivesZero) {
         bool reset;
     };
     const std::vector<Step> steps = {
-        {5000, false, 0, false},                             // the starting point only
-        {10400, true, 5400, false}, {10400, true, 0, false}, // a quiet interval
-        {300, true, 0, true},                                // cleared during the interval
-        {5700, true, 5400, false},  {4294967295u, true, 4294961595u, false},
+        {5000, false, 0, false}, // the starting point only
+        {10400, true, 5400, false},
+        {10400, true, 0, false}, // a quiet interval
+        {300, true, 0, true},    // cleared during the interval
+        {5700, true, 5400, false},
+        {4294967295u, true, 4294961595u, false},
         {0, true, 0, true},
+        // Wrapped past 2^32: 296 bytes up to the top, 500 after it.
+        {4294967000u, true, 4294967000u, false},
+        {500, true, 796, false},
+        // A fall of 20,000,001 forward around 2^32 is beyond any wrap: cleared.
+        {4294967295u, true, 4294966795u, false},
+        {20000000, true, 0, true},
+        // 16 MiB forward is still a wrap; one byte more is not.
+        {4294967295u, true, 4274967295u, false},
+        {16777215, true, 16777216, false},
+        {4294967295u, true, 4278190080u, false},
+        {16777216, true, 0, true},
     };
     CounterSampler s;
     for (const Step &step : steps) {

@@ -72,13 +72,31 @@ class Terminal(unittest.TestCase):
             pass
         os.close(self.fd)
 
-    def expect(self, pattern, limit=60):
-        """Reads the terminal until pattern shows; what it matched."""
+    def settle(self, quiet=0.5, limit=10):
+        """Reads the terminal until it has shown nothing for `quiet` seconds."""
+        deadline = time.monotonic() + limit
+        while time.monotonic() < deadline:
+            ready, _, _ = select.select([self.fd], [], [], quiet)
+            if not ready:
+                return
+            try:
+                chunk = os.read(self.fd, 4096).decode(errors="replace")
+            except OSError:
+                return
+            if not chunk:
+                return
+            self.seen += chunk
+
+    def expect(self, pattern, limit=60, fail=True):
+        """Reads the terminal until pattern shows; what it matched (None if it did not show and
+        fail is false)."""
         deadline = time.monotonic() + limit
         while (found := re.search(pattern, self.seen)) is None:
             left = deadline - time.monotonic()
             ready, _, _ = select.select([self.fd], [], [], max(left, 0))
             if not ready:
+                if not fail:
+                    return None
                 self.fail(f"no {pattern!r} on the terminal; it shows:\n{self.seen}")
             try:
                 chunk = os.read(self.fd, 4096).decode(errors="replace")
@@ -99,8 +117,14 @@ class Terminal(unittest.TestCase):
         self.expect(namespace + r"\r?\n")
         # Ctrl-C at the prompt belongs to the shell, not to the lab around it.
         os.write(self.fd, b"\x03")
-        os.write(self.fd, b"echo still-$((40+2))\n")
-        self.expect(r"still-42")
+        self.expect(r"\^C")
+        # Readline throws away what is typed while it redraws the prompt after Ctrl-C, so type
+        # only once the terminal has gone quiet, and once more if a keystroke was still lost.
+        for attempt in range(3):
+            self.settle()
+            os.write(self.fd, b"echo still-$((40+2))\n")
+            if self.expect(r"still-42", limit=10, fail=attempt == 2):
+                break
         self.assertIn(namespace, namespaces())
         os.write(self.fd, b"exit 7\n")
         self.expect(r"leaving the lab")

@@ -11,8 +11,8 @@ fi
 mapfile -t packages < <(sed -e 's/#.*//' -e 's/[[:space:]]*$//' "$here/packages.txt" | grep -v '^$')
 
 # 32-bit Windows programs run under Wine, which needs the i386 architecture.
-if printf '%s\n' "${packages[@]}" | grep -q ':i386$'; then
-    if ! dpkg --print-foreign-architectures | grep -qx i386; then
+if printf '%s\n' "${packages[@]}" | grep ':i386$' >/dev/null; then
+    if ! dpkg --print-foreign-architectures | grep -x i386 >/dev/null; then
         dpkg --add-architecture i386
     fi
 fi
@@ -21,7 +21,7 @@ fi
 # this machine's own port 69. Keep it from starting during the installation, and stop and disable
 # it wherever it got started anyway.
 quiet_tftpd_service() {
-    dpkg-query -W -f='${Status}' tftpd-hpa 2>/dev/null | grep -q 'install ok installed' || return 0
+    dpkg-query -W -f='${Status}' tftpd-hpa 2>/dev/null | grep 'install ok installed' >/dev/null || return 0
     if [ -d /run/systemd/system ]; then
         systemctl disable --now tftpd-hpa >/dev/null 2>&1 || true
     else
@@ -38,7 +38,7 @@ fi
 
 missing=()
 for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep 'install ok installed' >/dev/null || missing+=("$p")
 done
 if [ ${#missing[@]} -eq 0 ]; then
     echo "install-deps.sh: all ${#packages[@]} packages present"

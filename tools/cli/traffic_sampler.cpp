@@ -9,10 +9,12 @@ TrafficStep CounterSampler::next(uint32_t counter) {
     TrafficStep step;
     if (previous_) {
         step.counted = true;
-        if (counter < *previous_)
+        // Unsigned arithmetic gives the step forward modulo 2^32, which is what a wrap moved.
+        const uint32_t forward = counter - *previous_;
+        if (counter < *previous_ && (counter == 0 || forward > kMaxWrapStep))
             step.reset = true;
         else
-            step.bytes = counter - *previous_;
+            step.bytes = forward;
     }
     previous_ = counter;
     return step;

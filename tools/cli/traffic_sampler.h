@@ -8,10 +8,17 @@
 
 namespace qscli {
 
+// A fall of the 32-bit counter that is at most this far forward around 2^32 is a wrap, not a
+// clear: far more than these routers' lines carry between two readings, and little enough that a
+// cleared counter is seldom taken for a wrap (and then counts a plausible amount).
+inline constexpr uint32_t kMaxWrapStep = uint32_t{1} << 24;
+
 struct TrafficStep {
     bool counted = false; // false for the first reading: it only gives the starting point
     uint64_t bytes = 0;
-    bool reset = false; // the counter went down (cleared or restarted): 0 for this interval
+    // The counter fell to 0 or far below where it was (cleared, or a new connection): 0 for
+    // this interval. A wrap past 2^32 counts its step forward instead.
+    bool reset = false;
 };
 
 class CounterSampler {

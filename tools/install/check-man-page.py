@@ -1,7 +1,7 @@
-"""The manual page of quaystone-cli and its --help name the same commands, options and exit
-statuses: neither may list one the other leaves out.
+"""A program's manual page and its --help name the same commands, options and exit statuses:
+neither may list one the other leaves out. --no-commands: the program has none (tarvod).
 
-  check-man-page.py CLI MAN_PAGE"""
+  check-man-page.py PROGRAM MAN_PAGE [--no-commands]"""
 import os
 import re
 import subprocess
@@ -50,13 +50,19 @@ def man_items(page):
 
 
 def main():
-    cli, page = sys.argv[1:3]
-    done = subprocess.run([cli, "--help"], capture_output=True, text=True, check=False)
+    program, page = sys.argv[1:3]
+    without_commands = "--no-commands" in sys.argv[3:]
+    done = subprocess.run([program, "--help"], capture_output=True, text=True, check=False)
     if done.returncode != 0 or done.stderr:
-        sys.exit(f"{cli} --help: status {done.returncode}, stderr {done.stderr!r}")
+        sys.exit(f"{program} --help: status {done.returncode}, stderr {done.stderr!r}")
     failed = False
     for what, from_help, from_man in zip(("commands", "options", "exit statuses"),
                                          help_items(done.stdout), man_items(page)):
+        if what == "commands" and without_commands:
+            if from_help or from_man:
+                failed = True
+                print(f"commands listed by a program that has none: {sorted(from_help | from_man)}")
+            continue
         if not from_help:
             sys.exit(f"--help lists no {what}: the check no longer reads it")
         if from_help != from_man:

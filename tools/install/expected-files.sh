@@ -67,6 +67,7 @@ lib/sysusers.d/tarvod.conf
 share/applications/org.tarvo.Tarvo.desktop
 share/icons/hicolor/scalable/apps/tarvo.svg
 share/man/man1/tarvo.1.gz
+share/man/man8/tarvod.8.gz
 share/metainfo/org.tarvo.Tarvo.metainfo.xml
 share/polkit-1/rules.d/50-tarvod.rules
 LIST

@@ -26,8 +26,8 @@ for link in $(find "$tree" -type l); do
 done
 [[ $(readelf -d "$tree/$libdir/libQuaystone.so.$version" | sed -n 's/.*SONAME.*\[\(.*\)\]/\1/p') == \
     "libQuaystone.so.${version%%.*}" ]] || fail "libQuaystone has no soname libQuaystone.so.${version%%.*}"
-! ldd "$tree/lib/tarvo/Tarvo" | grep -q 'not found' || fail "Tarvo misses libraries: $(ldd "$tree/lib/tarvo/Tarvo" | grep 'not found')"
-env -u LD_LIBRARY_PATH "$tree/bin/quaystone-cli" version | grep -qx "quaystone-cli $version" ||
+! ldd "$tree/lib/tarvo/Tarvo" | grep 'not found' >/dev/null || fail "Tarvo misses libraries: $(ldd "$tree/lib/tarvo/Tarvo" | grep 'not found')"
+env -u LD_LIBRARY_PATH "$tree/bin/quaystone-cli" version | grep -x "quaystone-cli $version" >/dev/null ||
     fail "quaystone-cli version does not say $version"
 
 # Any prefix: installed there, then moved, the programs still find their libraries.
@@ -37,13 +37,13 @@ mv "$work/prefix" "$work/moved"
 moved=$work/moved
 runpath=$(readelf -d "$moved/bin/quaystone-cli" | sed -n 's/.*RUNPATH.*\[\(.*\)\]/\1/p')
 [[ $runpath == '$ORIGIN/'* ]] || fail "quaystone-cli's RUNPATH is '$runpath', not relative to itself"
-env -u LD_LIBRARY_PATH "$moved/bin/quaystone-cli" --version | grep -qx "quaystone-cli $version" ||
+env -u LD_LIBRARY_PATH "$moved/bin/quaystone-cli" --version | grep -x "quaystone-cli $version" >/dev/null ||
     fail "quaystone-cli from a moved prefix does not run: $("$moved/bin/quaystone-cli" --version 2>&1)"
 # From the moved prefix itself, not from a copy the system happens to have.
 for pair in bin/quaystone-cli:libQuaystone.so.1 bin/quaystone-cli:libwinmsg.so.1 \
     lib/tarvo/Tarvo:libwinmsg.so.1; do
     binary=${pair%%:*} needed=${pair#*:}
-    env -u LD_LIBRARY_PATH ldd "$moved/$binary" | grep -q "$needed => $moved/" ||
+    env -u LD_LIBRARY_PATH ldd "$moved/$binary" | grep "$needed => $moved/" >/dev/null ||
         fail "$binary in a moved prefix takes $needed from elsewhere: $(ldd "$moved/$binary" | grep "$needed")"
 done
 # The program loads the library beside itself by file name; its first call sends nothing.

@@ -83,7 +83,7 @@ wait_for() { # seconds, command...
     return 1
 }
 
-searched() { "$ctl" "$QS_LAB_CONTROL" log branch | grep -q " bcast "; }
+searched() { "$ctl" "$QS_LAB_CONTROL" log branch | grep " bcast " >/dev/null; }
 state_of() { "$ctl" "$QS_LAB_CONTROL" get "$1" port0.state; }
 config=$home/.config/Tarvo
 

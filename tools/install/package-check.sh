@@ -104,18 +104,18 @@ touch "$scratch/var/lib/dpkg/status" "$scratch/var/lib/dpkg/available"
 dpkg --root="$scratch" --force-depends --force-script-chrootless --force-not-root \
     --log=/dev/null -i "${deb[@]}" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -i failed"; }
 for package in "${packages[@]}"; do
-    dpkg --root="$scratch" -s "$package" | grep -q '^Status: install ok installed' ||
+    dpkg --root="$scratch" -s "$package" | grep '^Status: install ok installed' >/dev/null ||
         fail "$package not installed"
 done
 [[ -L $scratch/usr/bin/tarvo && -x $scratch/usr/lib/tarvo/Tarvo ]] || fail "launcher or program missing"
 chmod -R go+rX "$scratch"
 # The scratch root is no prefix the dynamic linker knows: the client finds its libraries itself.
-env -u LD_LIBRARY_PATH "$scratch/usr/bin/quaystone-cli" --version | grep -qx "quaystone-cli $version" ||
+env -u LD_LIBRARY_PATH "$scratch/usr/bin/quaystone-cli" --version | grep -x "quaystone-cli $version" >/dev/null ||
     fail "the installed quaystone-cli does not run"
 
 "$root/tools/lab/lab.sh" run --config "$root/tools/tarvo/two_routers.ini" \
     --emulator "$build/bin/qs-router-emulator" -- \
-    bash -c '"$1" find | grep -q "^10.77.1.1 " || { echo "package-check: the installed client finds no router" >&2; exit 1; }' \
+    bash -c '"$1" find | grep "^10.77.1.1 " >/dev/null || { echo "package-check: the installed client finds no router" >&2; exit 1; }' \
     _ "$scratch/usr/bin/quaystone-cli"
 "$root/tools/lab/lab.sh" run --config "$root/tools/tarvo/two_routers.ini" \
     --emulator "$build/bin/qs-router-emulator" -- \

@@ -41,7 +41,7 @@ daytime_setup() {
     local pid=${service_pids[-1]}
     for _ in $(seq 100); do
         kill -0 "$pid" 2>/dev/null || die "daytime-setup: the server stopped: $(cat "$lab_dir/daytime.log")"
-        if ip netns exec "$router_ns" ss -Hltn "src $address:13" | grep -q .; then
+        if ip netns exec "$router_ns" ss -Hltn "src $address:13" | grep . >/dev/null; then
             export QS_LAB_DAYTIME_ADDRESS=$address QS_LAB_DAYTIME_REPLY=$lab_dir/daytime.reply
             export QS_LAB_HOSTS=$lab_dir/hosts QS_LAB_NSSWITCH=$lab_dir/nsswitch.conf
             return

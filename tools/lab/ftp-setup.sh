@@ -66,7 +66,7 @@ ftp_setup() {
         kill -0 "$pid" 2>/dev/null || die "ftp-setup: the server stopped: $(cat "$lab_dir/ftp.log")"
         ready=1
         for port in 21 2121 2122 2123 2124 2125; do
-            ip netns exec "$router_ns" ss -Hltn "src $address:$port" | grep -q . || ready=0
+            ip netns exec "$router_ns" ss -Hltn "src $address:$port" | grep . >/dev/null || ready=0
         done
         if [[ $ready == 1 ]]; then
             export QS_LAB_FTP_ADDRESS=$address QS_LAB_FTP_HOST=$host QS_LAB_FTP_ROOT=$root

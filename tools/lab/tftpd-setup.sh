@@ -46,7 +46,7 @@ RULES
     local pid=${service_pids[-1]}
     for _ in $(seq 100); do
         kill -0 "$pid" 2>/dev/null || die "tftpd-setup: in.tftpd stopped: $(cat "$lab_dir/tftpd.log")"
-        if ip netns exec "$router_ns" ss -Hlun "src $address:69" | grep -q .; then
+        if ip netns exec "$router_ns" ss -Hlun "src $address:69" | grep . >/dev/null; then
             export QS_LAB_TFTPD_ADDRESS=$address QS_LAB_TFTPD_ROOT=$root
             return
         fi

@@ -73,11 +73,13 @@ void FrmOption::loadStandard() {
     SplitAddressToLabels(text(s.IP), text(s.Mask));
     auto *port = control<QComboBox>(QStringLiteral("cmdPort"));
     const int portIndex = port->findText(text(s.Port));
-    // A hand-edited port other than 0 or 1 shows as it is.
+    // A hand-edited port other than 0 or 1 shows as it is. Its box only shows it: typed and
+    // pasted keys go to the editor, past the combo's key filter, so the editor takes none.
     if (portIndex >= 0) {
         port->setCurrentIndex(portIndex);
     } else {
         port->setEditable(true);
+        port->lineEdit()->setReadOnly(true);
         port->setEditText(text(s.Port));
     }
     setCheck(QStringLiteral("chkRAS"), s.RAS);

@@ -183,6 +183,28 @@ TEST_F(Behaviour, TypingIsFilteredPerBox) {
     EXPECT_EQ(servers->currentIndex(), 2);
 }
 
+// A port other than 0 or 1, edited into the file by hand, shows as it is; the box still takes no
+// typed or pasted text, and the list still chooses 0 or 1.
+TEST_F(Behaviour, AHandEditedPortShowsButTakesNoTyping) {
+    loadAll();
+    addRouter(Router(0xC0A80001, 0xFFFFFF00, "Office", 0x22040));
+    store.Standard.Port = "5";
+    open();
+    dialog().show();
+    auto *port = w<QComboBox>("cmdPort");
+    ASSERT_TRUE(usable(QStringLiteral("cmdPort")));
+    EXPECT_EQ(port->currentText(), "5");
+    ASSERT_NE(port->lineEdit(), nullptr);
+    QTest::keyClicks(port->lineEdit(), "12x");
+    QTest::keyClick(port->lineEdit(), Qt::Key_Backspace);
+    EXPECT_EQ(port->currentText(), "5");
+    QApplication::clipboard()->setText(QStringLiteral("abc"));
+    QTest::keyClick(port->lineEdit(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(port->currentText(), "5");
+    port->setCurrentIndex(1);
+    EXPECT_EQ(port->currentText(), "1");
+}
+
 // The filters keep characters out; the focus keys are never theirs to keep.
 TEST_F(Behaviour, TabAndShiftTabLeaveEveryFilteredControl) {
     loadAll();
