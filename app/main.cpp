@@ -1,8 +1,15 @@
 #include "bas_main.h"
 #include "data_folder.h"
 #include "data_folder_lock.h"
-#include "single_instance.h"
 #include "tarvo_program.h"
+
+#ifdef _WIN32
+#include "win32_single_instance.h"
+using SingleInstance = tarvo::Win32SingleInstance;
+#else
+#include "single_instance.h"
+using SingleInstance = tarvo::SingleInstance;
+#endif
 
 #include <QApplication>
 #include <QMessageBox>
@@ -16,7 +23,7 @@ int main(int argc, char *argv[]) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     // A second start only brings the first one forward: no settings read, no library touched.
-    tarvo::SingleInstance instance(tarvo::kApplicationTitle);
+    SingleInstance instance(tarvo::kApplicationTitle);
     if (instance.activateRunning()) return 0;
 
     // The service (tarvod) on the same folder would dial and hang up from the same schedule.
@@ -39,7 +46,7 @@ int main(int argc, char *argv[]) {
     // Start-up runs in the main loop; a second start before it has shown the window (the
     // discovery wait, the missing-library box) is ignored, since the settings are not loaded yet.
     program.start();
-    QObject::connect(&instance, &tarvo::SingleInstance::activationRequested, &app,
+    QObject::connect(&instance, &SingleInstance::activationRequested, &app,
                      [&program] { program.activate(); });
     return QApplication::exec();
 }

@@ -49,15 +49,7 @@ DataFolderLock::DataFolderLock(const QString &folder, const QString &owner) : fo
 }
 
 DataFolderLock::~DataFolderLock() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
-QString DataFolderLock::refusalText() const {
-    if (heldByOther_)
-        return QStringLiteral(
-                   "%1 がデータフォルダ %2 を使用中です。同じフォルダで二つは動かせません。")
-            .arg(failure_, folder_);
-    return QStringLiteral("データフォルダ %1 をロックできません: %2").arg(folder_, failure_);
+    if (fd_ >= 0) ::close(static_cast<int>(fd_));
 }
 
 } // namespace tarvo

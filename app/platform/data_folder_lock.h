@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <optional>
 
 namespace tarvo {
@@ -10,9 +11,9 @@ inline constexpr char kDataFolderLockName[] = "Tarvo.lock";
 
 // Claims a data folder for this process: the desktop program and the service must never work
 // on the same settings, log and schedule at once, or both would dial and hang up the line. The
-// claim is an exclusive flock on kDataFolderLockName, held until the object is destroyed or the
-// process ends (a crash frees it too). The file holds the owner's name and process id, so that
-// the one that comes second can say who is there.
+// claim is an exclusive lock on kDataFolderLockName (flock; on Windows a byte-range lock), held
+// until the object is destroyed or the process ends (a crash frees it too). The file holds the
+// owner's name and process id, so that the one that comes second can say who is there.
 class DataFolderLock {
   public:
     // `owner` names this program in the file ("Tarvo", "tarvod").
@@ -33,7 +34,8 @@ class DataFolderLock {
 
   private:
     QString folder_;
-    int fd_ = -1;
+    // The open lock file: a descriptor, or on Windows its handle; -1 when none.
+    std::intptr_t fd_ = -1;
     QString failure_;
     bool heldByOther_ = false;
 };

@@ -13,9 +13,14 @@ class ProgramServices : public CoreServices {
     QString programFolder() const override;
     QString dataFolder() const override { return dataFolder_; }
     QString localHostName() const override;
+#ifdef _WIN32
+    // The process's own SeShutdownPrivilege, which ExitWindowsEx needs (win32_session_end.cpp).
+    void enableShutdownPrivilege() override;
+#else
     // Linux has no shutdown privilege to enable: powering off goes through logind, which asks
     // its own policy. Nothing to do here, and nothing to report.
     void enableShutdownPrivilege() override {}
+#endif
     void stopMainTimer() override;
     void terminateNow() override;
     void quit() override;

@@ -32,6 +32,8 @@ WindowMessageBridge::~WindowMessageBridge() {
     winmsg_unregister(handle_);
 }
 
+void WindowMessageBridge::attachWindow(QWidget & /*window*/) {}
+
 void WindowMessageBridge::post(std::uint32_t message, std::int32_t wParam,
                                std::int32_t lParam) const {
     winmsg_post(handle_, message, wParam, lParam);

@@ -4,6 +4,8 @@
 
 #include <QObject>
 
+class QWidget;
+
 namespace tarvo {
 
 // The main window's handle for window messages. A post from any thread is turned into a Qt
@@ -18,6 +20,11 @@ class WindowMessageBridge : public QObject, public WindowMessagesPort {
     void hook(HookProc proc) override { proc_ = std::move(proc); }
     void unhook() override { proc_ = nullptr; }
 
+    // The program's main window. On Windows its own window handle is the one the library posts
+    // to, and the messages are taken from that window's queue; elsewhere the handle is the
+    // messaging library's and the window plays no part.
+    void attachWindow(QWidget &window);
+
     // Posts to this window, as any other sender would.
     void post(std::uint32_t message, std::int32_t wParam, std::int32_t lParam) const;
 
@@ -30,6 +37,10 @@ class WindowMessageBridge : public QObject, public WindowMessagesPort {
 
     std::uint32_t handle_ = 0;
     HookProc proc_;
+#ifdef _WIN32
+    class NativeFilter;
+    NativeFilter *filter_ = nullptr;
+#endif
 };
 
 } // namespace tarvo

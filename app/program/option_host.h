@@ -4,6 +4,7 @@
 #include "ports.h"
 
 #include <functional>
+#include <optional>
 
 namespace tarvo {
 
@@ -22,6 +23,10 @@ class ProgramOptionHost : public options::OptionHost {
     void lookUpSelectedRouter() override;
     void dialogClosed() override;
     void startTimeTest(int index) override;
+    std::optional<QString> ftpsUnavailable() const override { return ftpsUnavailable_; }
+
+    // Set where the upload cannot do FTPS.
+    void setFtpsUnavailable(std::optional<QString> why) { ftpsUnavailable_ = std::move(why); }
     bool readCondition(const RouterRecord &router, int port, const ConditionExRecord &record,
                        std::function<void(const ConditionExRecord &)> done) override;
 
@@ -32,6 +37,7 @@ class ProgramOptionHost : public options::OptionHost {
     MessageBoxPort &messages_;
     ClockCorrection &clock_;
     CoreServices &services_;
+    std::optional<QString> ftpsUnavailable_;
 };
 
 } // namespace tarvo

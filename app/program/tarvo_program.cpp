@@ -5,20 +5,17 @@
 #include "clock_correction.h"
 #include "connection_log.h"
 #include "core_dumps.h"
-#include "curl_ftp_transfer.h"
 #include "data_folder.h"
 #include "desktop_clipboard.h"
-#include "desktop_help_viewer.h"
 #include "dynamic_router_library.h"
 #include "form_commands.h"
 #include "frm_main.h"
 #include "frm_msg.h"
 #include "ip_publisher.h"
 #include "line_worker_thread.h"
-#include "linux_program_launcher.h"
-#include "logind_session_end.h"
 #include "menu_settings_effects.h"
 #include "message_boxes.h"
+#include "native_platform.h"
 #include "option_dialog_opener.h"
 #include "option_host.h"
 #include "program_menu.h"
@@ -35,8 +32,6 @@
 #include "settings_refusal_text.h"
 #include "settings_view.h"
 #include "steady_clock.h"
-#include "system_clocks.h"
-#include "system_facts.h"
 #include "system_tray.h"
 #include "system_wall_clock.h"
 #include "tcp_daytime_connection.h"
@@ -46,7 +41,6 @@
 #include "window_message_bridge.h"
 
 #include <QCoreApplication>
-#include <QDBusConnection>
 #include <QTimer>
 
 namespace tarvo {
@@ -67,16 +61,16 @@ struct TarvoProgram::Parts {
     Options options;
 
     SteadyClock events;
+    NativePlatform platform;
     WindowMessageBridge windowMessages;
     DynamicRouterLibrary library{QCoreApplication::applicationDirPath().toStdString(),
-                                 "libQuaystone.so"};
+                                 NativePlatform::kLibraryFile};
     QtAlarm alarm{events};
     LineWorkerThread lineWorker{events};
     FrmMain window;
     FrmMsg cancelWindow{&window};
     MessageBoxes messages;
     SystemTray tray{windowMessages};
-    DesktopHelpViewer help;
     MenuSettingsEffects effects{window};
     const QString dataFolder = options.dataFolder.isEmpty()
                                    ? ChooseDataFolder(QCoreApplication::applicationDirPath())
@@ -87,39 +81,34 @@ struct TarvoProgram::Parts {
     SettingsView settingsView{store};
     ProgramModules services;
     BasMain core{CorePorts{library, window, cancelWindow, messages, events, alarm, tray,
-                           windowMessages, help, settingsView, services, lineWorker}};
+                           windowMessages, platform.help, settingsView, services, lineWorker}};
 
     SystemWallClock systemWallClock;
     WallClock &wallClock = options.wallClock ? *options.wallClock : systemWallClock;
-    LogindSessionEnd logind{QDBusConnection::systemBus()};
-    SessionEndPort &sessionEnd = options.sessionEnd ? *options.sessionEnd : logind;
+    SessionEndPort &sessionEnd = options.sessionEnd ? *options.sessionEnd : platform.sessionEnd;
     Schedule schedule{Schedule::Ports{core, window, cancelWindow, settingsView, wallClock, services,
                                       sessionEnd, alarm, events}};
     ConnectionLog log{core.state, wallClock, services};
     TcpDaytimeConnection daytime;
     QtQueryTimer timerWatch3{window.timer(QStringLiteral("TimerWatch3"))};
-    FallbackClock systemClock{std::make_unique<TimedatedClock>(QDBusConnection::systemBus()),
-                              std::make_unique<KernelClock>()};
-    ClockCorrection clock{
-        ClockCorrection::Ports{daytime, timerWatch3, wallClock, events, systemClock, settingsView}};
-    LinuxProgramLauncher launcher;
+    ClockCorrection clock{ClockCorrection::Ports{daytime, timerWatch3, wallClock, events,
+                                                 platform.systemClock, settingsView}};
     QtLaunchTimer timerStart{window.timer(QStringLiteral("TimerStart"))};
     ProgramSettingsView programSettings{store};
-    RegisteredPrograms programs{RegisteredPrograms::Ports{launcher, timerStart, programSettings}};
+    RegisteredPrograms programs{
+        RegisteredPrograms::Ports{platform.launcher, timerStart, programSettings}};
 
-    CurlFtpTransfer ftp;
     QtQueryTimer timerWatch4{window.timer(QStringLiteral("TimerWatch4"))};
     DesktopClipboard clipboard;
     RouteLanAddress lanAddress;
     IpPublisher publisher{
-        IpPublisher::Ports{ftp, timerWatch4, messages, clipboard, lanAddress, window,
+        IpPublisher::Ports{platform.ftp, timerWatch4, messages, clipboard, lanAddress, window,
                            core.state.Info, store.ConnectionStart, settingsView, services,
                            [this] { PollForUpload(core, publisher.UploadBusy); }}};
     TrafficMonitor monitor{store, core, window};
-    LinuxSystemFacts systemFacts;
-    DesktopSystemInfoTool sysInfoTool;
-    AboutWindow about{AboutWindow::Ports{store, core, window, systemFacts, sysInfoTool, messages,
-                                         services, lanAddress, QStringLiteral("libQuaystone.so")}};
+    AboutWindow about{AboutWindow::Ports{store, core, window, platform.systemFacts,
+                                         platform.sysInfoTool, messages, services, lanAddress,
+                                         QString::fromLatin1(NativePlatform::kLibraryFile)}};
     options::QtOptionPickers optionPickers;
     options::StoredMonitorGeometry monitorGeometry{store, &monitor};
     ProgramOptionHost optionHost{core,     window, [this] { return window.windowIcon(); },
@@ -135,6 +124,8 @@ TarvoProgram::TarvoProgram(Options options) {
     parts_ = std::make_unique<Parts>(std::move(options));
     Parts &p = *parts_;
     p.window.setWindowIcon(TrayPicture(99));
+    p.windowMessages.attachWindow(p.window);
+    p.optionHost.setFtpsUnavailable(NativePlatform::ftpsUnavailable());
     p.services.setMainTimer(p.window.timer(QStringLiteral("Timer")));
     p.services.setDataFolder(p.dataFolder);
     ConnectForms(p.window, p.cancelWindow, p.core);

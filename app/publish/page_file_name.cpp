@@ -39,6 +39,8 @@ bool PageFileNameAllowed(const QString &name, const QString &programFileName) {
     static const QStringList own = {
         QStringLiteral("initdata.ini"),
         QStringLiteral("tarvo.log"),
+        // Replacing it would free the folder for a second program while the first still runs.
+        QStringLiteral("tarvo.lock"),
         QStringLiteral("tarvo"),
         QStringLiteral("tarvo.exe"),
         QStringLiteral("tarvo.hlp"),

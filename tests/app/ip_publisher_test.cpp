@@ -207,6 +207,7 @@ TEST_F(PublisherFixture, ThePageNeverReplacesTheProgramsOwnFiles) {
         {"ＩｎｉｔＤａｔａ．ｉｎｉ", true}, // full-width letters fold to the same name
         {".InitData.ini.x7Qa2B", true},     // the settings file's temporary twin
         {"Tarvo.log", true},
+        {"TARVO.LOCK", true}, // the claim on the folder
         {"TARVO", true},
         {"Tarvo.exe", true},
         {"libQuaystone.so", true},

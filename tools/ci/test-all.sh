@@ -3,7 +3,7 @@
 #   the default build (all tests, the lab's integration tests included),
 #   the library under AddressSanitizer + UndefinedBehaviorSanitizer,
 #   the library's concurrency tests under ThreadSanitizer,
-#   the Windows DLL and its tests under Wine,
+#   the Windows DLL and the Windows program Tarvo.exe, with their tests under Wine,
 #   the Debian package (cpack), its contents, lintian and an install that runs in the lab,
 # then prints the benchmarks' figures (never a pass/fail criterion).
 set -euo pipefail
@@ -35,7 +35,7 @@ ninja -C build-tsan -j "$jobs"
 (cd build-tsan && ctest -L concurrency --output-on-failure)
 
 if [ -x tools/win32/build-and-test.sh ]; then
-    step "Windows DLL under Wine"
+    step "Windows DLL and Tarvo.exe under Wine"
     tools/win32/build-and-test.sh
 fi
 

@@ -105,6 +105,11 @@ void FrmOption::ruleFtp() {
             QStringLiteral("chkGotoIpPage"),
             QStringLiteral("chkAutoGoto")},
            on);
+    // Never offered where the upload cannot do it: the box keeps the stored value, unchangeable.
+    if (const std::optional<QString> why = p_.host.ftpsUnavailable()) {
+        enable({QStringLiteral("chkFTPTLS")}, false);
+        control(QStringLiteral("chkFTPTLS"))->setToolTip(*why);
+    }
     // chkTerehoStartFTP has just taken this rule's state.
     if (on) ruleGotoIpPage();
 }

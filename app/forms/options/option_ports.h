@@ -33,6 +33,8 @@ class OptionHost {
     // Asks the time server at list position `index` in test mode; the reply comes back through
     // FrmOption::showTimeTestReply.
     virtual void startTimeTest(int index) = 0;
+    // Why this build cannot upload over FTPS, in the user's words; nothing where it can.
+    virtual std::optional<QString> ftpsUnavailable() const { return std::nullopt; }
     // Reads `router`'s extended condition on `port` as a job of the line, starting from `record`
     // (what a router that does not answer leaves); `done` gets it once read. False when the host
     // reads nothing itself and the dialog is to ask the library directly.

@@ -111,6 +111,9 @@ void FrmOption::ShowOptionTips() {
         for (int i = tip.first; i <= tip.last; ++i)
             control(Indexed(tip.name, i))->setToolTip(text);
     }
+    // Not a help text but the reason the box cannot be used: shown with help on or off.
+    if (const std::optional<QString> why = p_.host.ftpsUnavailable())
+        control(QStringLiteral("chkFTPTLS"))->setToolTip(*why);
 }
 
 } // namespace tarvo::options

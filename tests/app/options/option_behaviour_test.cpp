@@ -59,6 +59,29 @@ TEST_F(Behaviour, UploadFieldsNeedBothTheUploadAndTheProgramsSwitchedOn) {
     EXPECT_TRUE(usable("txtStartData(0)"));
 }
 
+TEST_F(Behaviour, FtpsIsNeverOfferedWhereTheUploadCannotDoItAndSaysWhy) {
+    const QString why = QStringLiteral("FTPS には対応していません。");
+    host.noFtps = why;
+    loadAll();
+    store.ConnectionStart.Start = 0;
+    store.ConnectionStart.FTP = 1;
+    open();
+    check("ChkStart")->click();
+    EXPECT_TRUE(usable("txtFTPHOST"));
+    EXPECT_FALSE(usable("chkFTPTLS"));
+    EXPECT_EQ(w("chkFTPTLS")->toolTip(), why);
+    // The upload switched off and on again, and the pop-up help on and off: still not offered,
+    // and the reason stays where the help texts come and go.
+    check("chkFTP")->click();
+    check("chkFTP")->click();
+    EXPECT_TRUE(usable("txtFTPHOST"));
+    EXPECT_FALSE(usable("chkFTPTLS"));
+    check("chkPopHelp")->click();
+    EXPECT_EQ(w("chkFTPTLS")->toolTip(), why);
+    check("chkPopHelp")->click();
+    EXPECT_EQ(w("chkFTPTLS")->toolTip(), why);
+}
+
 TEST_F(Behaviour, AutoStartOverridesTheEndOptions) {
     loadAll();
     store.Standard.AutoStart = 1;

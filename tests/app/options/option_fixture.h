@@ -92,6 +92,9 @@ class FakeHost : public OptionHost {
         if (duringClosing) duringClosing();
     }
     void startTimeTest(int index) override { timeTests.push_back(index); }
+    // Set for a build whose upload has no FTPS.
+    std::optional<QString> noFtps;
+    std::optional<QString> ftpsUnavailable() const override { return noFtps; }
 };
 
 // Pickers that stay open for a while, letting timers and events run, and then answer.

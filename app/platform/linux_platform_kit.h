@@ -1,0 +1,32 @@
+// Linux's side of the ports that differ between the systems (see win32_platform_kit.h).
+#pragma once
+
+#include "curl_ftp_transfer.h"
+#include "desktop_help_viewer.h"
+#include "linux_program_launcher.h"
+#include "logind_session_end.h"
+#include "system_clocks.h"
+#include "system_facts.h"
+
+#include <QDBusConnection>
+#include <optional>
+
+namespace tarvo {
+
+struct NativePlatform {
+    // The library's file beside the program.
+    static constexpr char kLibraryFile[] = "libQuaystone.so";
+
+    DesktopHelpViewer help;
+    LogindSessionEnd sessionEnd{QDBusConnection::systemBus()};
+    FallbackClock systemClock{std::make_unique<TimedatedClock>(QDBusConnection::systemBus()),
+                              std::make_unique<KernelClock>()};
+    LinuxProgramLauncher launcher;
+    CurlFtpTransfer ftp;
+    LinuxSystemFacts systemFacts;
+    DesktopSystemInfoTool sysInfoTool;
+
+    static std::optional<QString> ftpsUnavailable() { return std::nullopt; }
+};
+
+} // namespace tarvo

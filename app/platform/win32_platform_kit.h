@@ -1,0 +1,31 @@
+// Windows' side of the ports that differ between the systems: the Windows calls themselves.
+#pragma once
+
+#include "win32_help_viewer.h"
+#include "win32_program_launcher.h"
+#include "win32_session_end.h"
+#include "win32_system_clock.h"
+#include "win32_system_facts.h"
+#include "win32_wininet_ftp_transfer.h"
+
+#include <optional>
+
+namespace tarvo {
+
+struct NativePlatform {
+    static constexpr char kLibraryFile[] = "Quaystone.dll";
+
+    ShellHelpViewer help;
+    Win32SessionEnd sessionEnd;
+    Win32LocalClock systemClock;
+    Win32ProgramLauncher launcher;
+    WinInetFtpTransfer ftp;
+    Win32SystemFacts systemFacts;
+    Win32SystemInfoTool sysInfoTool;
+
+    static std::optional<QString> ftpsUnavailable() {
+        return QStringLiteral("Windows 版は FTPS(TLS) での転送に対応していません。");
+    }
+};
+
+} // namespace tarvo
