@@ -1,9 +1,14 @@
 #pragma once
 
 #include "core_state.h"
+#include "line_indicators.h"
 #include "line_queue.h"
+#include "main_window_modes.h"
 #include "ports.h"
+#include "router_calls.h"
 #include "router_library.h"
+#include "tray_icon.h"
+#include "window_placement.h"
 
 #include <QString>
 #include <cstdint>
@@ -37,22 +42,18 @@ struct LineTarget {
 inline const QString kApplicationTitle = QStringLiteral("Corvastine操作ﾂｰﾙ");
 inline const QString kWarningTitle = QStringLiteral("警告：Tarvo");
 inline const QString kConnectionTitle = QStringLiteral("接続情報");
-inline const QString kTrayTip = QStringLiteral("Tarvo");
-
-inline constexpr int TRAY_FAILED = 0;
-inline constexpr int TRAY_REQUEST = 1;
-inline constexpr int TRAY_CONNECTED = 2;
-inline constexpr int TRAY_UPLOADING = 3;
-inline constexpr int TRAY_UNKNOWN = 98;
-inline constexpr int TRAY_IDLE = 99;
 
 // Start-up, shutdown, the window hook, the line sequences and the main window's commands. Every
-// use of the router is a job of the line queue; the sequences are its coroutines.
+// use of the router is a job of the line queue; the sequences are its coroutines. The tray icon,
+// the window's display modes and what the window shows of the line are classes of their own.
 class BasMain {
   public:
     explicit BasMain(CorePorts ports);
 
     CoreState state;
+    TrayIcon trayIcon;
+    MainWindowModes windowModes;
+    LineIndicators indicators;
 
     // Start-up and shutdown. Main queues start-up up to the shown window; StartUp stops short of
     // showing it.
@@ -64,7 +65,6 @@ class BasMain {
     void UnhookWindow();
     std::int32_t WindowHookProc(std::uint32_t window, std::uint32_t message, std::int32_t wParam,
                                 std::int32_t lParam);
-    void PlaceWindow(FormWindow &form, bool topmost, int leftTwips, int topTwips);
     void ShutDown();
 
     // The sequences, each a step of a line job.
@@ -75,10 +75,6 @@ class BasMain {
     QCoro::Task<> RefreshMainWindow();
     QCoro::Task<> SearchRouters();
     QCoro::Task<> Rediscover();
-    // A router's extended condition; a router that does not answer leaves `start` as it was.
-    QCoro::Task<ConditionExRecord> ReadConditionEx(RouterRecord record, int port,
-                                                   ConditionExRecord start);
-    void UpdateConnectionInfo();
     int FindSelectedRouter();
     void KeepCancelWindow();
     // The router the settings name now, as a job takes it when it starts.
@@ -95,19 +91,8 @@ class BasMain {
     // A job of the schedule's, the watches' or a window's own, queued like a command.
     void RunJob(LineQueue::Job job);
     LineQueue &line() { return line_; }
+    RouterCalls &router() { return router_; }
 
-    // Tray icon.
-    bool TrayAdd(int picture, const QString &tip);
-    bool TraySetPicture(int picture);
-    bool TrayDelete();
-    void ShowTrayMenu();
-    void TrayMouse(std::int32_t wParam, std::int32_t lParam);
-    void TimerIconTick();
-
-    // Display modes and the rest of the main window.
-    void ShowWindowNormal();
-    void HideToTray();
-    void WindowResized();
     void ShowHelp();
     // The user closed a window: the main window shuts the program down, the cancel window
     // cancels the connect sequence.
@@ -119,6 +104,7 @@ class BasMain {
   private:
     CorePorts p_;
     LineQueue line_;
+    RouterCalls router_;
     bool hooked_ = false;
     bool shutDownStarted_ = false;
     bool startedUp_ = false;
@@ -132,7 +118,6 @@ class BasMain {
     QCoro::Task<ConditionExRecord> readConditionEx(RouterRecord record, int port);
     // The library is missing: the box and the end come from the main loop, not from a job.
     void endForMissingLibrary();
-    void enable(std::initializer_list<Command> commands, bool enabled);
 };
 
 } // namespace tarvo

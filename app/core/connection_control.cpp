@@ -2,8 +2,6 @@
 #include "configured_router.h"
 #include "connection_texts.h"
 
-#include <memory>
-
 namespace tarvo {
 
 namespace {
@@ -16,11 +14,6 @@ int BasMain::port() const {
 
 bool BasMain::windowNormal() const {
     return p_.window.windowState() == WindowState::Normal;
-}
-
-void BasMain::enable(std::initializer_list<Command> commands, bool enabled) {
-    for (Command c : commands)
-        p_.window.setEnabled(c, enabled);
 }
 
 QString BasMain::DestinationText() const {
@@ -39,28 +32,14 @@ LineTarget BasMain::target() {
 
 QCoro::Task<ConditionExRecord> BasMain::readConditionEx(RouterRecord record, int port) {
     const ConditionExRecord start = state.CurrentCondition;
-    const ConditionExRecord ex = co_await ReadConditionEx(record, port, start);
+    const ConditionExRecord ex = co_await router_.ReadConditionEx(record, port, start);
     co_return ex;
-}
-
-QCoro::Task<ConditionExRecord> BasMain::ReadConditionEx(RouterRecord record, int port,
-                                                        ConditionExRecord start) {
-    // The worker writes into memory of its own: a job that stops meanwhile takes its frame along.
-    auto ex = std::make_shared<ConditionExRecord>(start);
-    auto request = line_.call([library = &p_.library, record, port, ex] {
-        return library->GetConditionEx(record, *ex, port);
-    });
-    co_await request;
-    co_return *ex;
 }
 
 QCoro::Task<> BasMain::PollStatus(LineTarget t) {
     int condition = kNoRouterCondition;
     if (t.record) {
-        auto request2 =
-            line_.call([library = &p_.library, record = *t.record, port = t.port]() mutable {
-                return library->GetCondition(record, port);
-            });
+        auto request2 = router_.GetCondition(*t.record, t.port);
         condition = co_await request2;
     }
     if (!state.DoneFlag) {
@@ -74,65 +53,20 @@ QCoro::Task<> BasMain::PollStatus(LineTarget t) {
         ex = co_await readConditionEx(record, t.port);
     }
 
-    state.LineUpFlag = false;
-    enable({Command::CmdIN, Command::CmdOut, Command::CmdStart, Command::TrayRenzoku,
-            Command::TrayConnect, Command::TrayDisconnect, Command::TrayGetIP, Command::TrayIPFTP,
-            Command::TrayLocalIPFTP, Command::TrayEnd, Command::IpGetIP},
-           false);
-
-    switch (condition) {
-    case LINE_OFF:
-        TraySetPicture(TRAY_UNKNOWN);
-        enable({Command::TrayEnd}, true);
-        p_.window.setCaption(QString());
-        state.LinkState = LINK_OFF;
-        break;
-    case LINE_IDLE:
-        TraySetPicture(TRAY_IDLE);
-        if (!state.ConnectInProgress)
-            enable({Command::CmdIN, Command::CmdStart, Command::TrayConnect, Command::TrayRenzoku,
-                    Command::TrayEnd},
-                   true);
-        p_.window.setCaption(QString());
-        state.LinkState = LINK_IDLE;
-        break;
-    case LINE_BUSY:
-        enable({Command::TrayEnd}, true);
-        p_.window.setCaption(QString());
-        state.LinkState = LINK_BUSY;
-        break;
-    case LINE_CONNECTED:
-        TraySetPicture(p_.services.uploadBusy() ? TRAY_UPLOADING : TRAY_CONNECTED);
-        state.CurrentCondition = *ex;
-        UpdateConnectionInfo();
-        state.LineUpFlag = true;
-        enable({Command::CmdOut, Command::TrayDisconnect, Command::TrayEnd, Command::TrayGetIP,
-                Command::TrayIPFTP, Command::TrayLocalIPFTP, Command::IpGetIP},
-               true);
-        p_.window.setCaption(state.Info.GlobalIpText);
-        state.LinkState = LINK_CONNECTED;
-        break;
-    default:
-        TraySetPicture(TRAY_UNKNOWN);
-        enable({Command::TrayEnd}, true);
-        p_.window.setCaption(QString());
-        state.LinkState = LINK_UNKNOWN;
-        break;
-    }
+    indicators.ShowLine(condition, ex);
 }
 
 QCoro::Task<> BasMain::Connect(LineTarget t) {
     state.CancelFlag = false;
-    enable({Command::MnuOption, Command::CmdIN, Command::CmdOut, Command::CmdStart,
-            Command::TrayConnect, Command::TrayDisconnect, Command::TrayRenzoku, Command::TrayEnd},
-           false);
+    indicators.enable({Command::MnuOption, Command::CmdIN, Command::CmdOut, Command::CmdStart,
+                       Command::TrayConnect, Command::TrayDisconnect, Command::TrayRenzoku,
+                       Command::TrayEnd},
+                      false);
     p_.window.setStatusText(DestinationText() + QStringLiteral("   接続中"));
     state.ConnectInProgress = true;
     state.Notify.message = MSG_CONNECT_DONE;
     if (t.record) {
-        auto request4 = line_.call(
-            [library = &p_.library, record = *t.record, port = t.port,
-             site = p_.settings.UseNumber()] { return library->ChangeSite(record, port, site); });
+        auto request4 = router_.ChangeSite(*t.record, t.port, p_.settings.UseNumber());
         co_await request4;
     }
 
@@ -149,13 +83,11 @@ QCoro::Task<> BasMain::Connect(LineTarget t) {
         const std::int64_t t0 = p_.clock.nowMs();
         // Cleared before the request, so that no completion can slip past the wait.
         state.DoneFlag = false;
-        auto request5 =
-            line_.call([library = &p_.library, notify = state.Notify, record = *t.record,
-                        port = t.port] { return library->Connect(notify, record, port); });
+        auto request5 = router_.Connect(state.Notify, *t.record, t.port);
         const std::int32_t started = co_await request5;
         // A request refused at once posts no completion; waiting for one would never end.
         if (started < 0) state.DoneFlag = true;
-        TraySetPicture(TRAY_REQUEST);
+        trayIcon.TraySetPicture(TRAY_REQUEST);
         auto wait6 =
             line_.until([this] { return state.DoneFlag || state.CancelFlag; }, std::nullopt, keep);
         co_await wait6;
@@ -186,17 +118,17 @@ QCoro::Task<> BasMain::connectFinish(bool failed, LineTarget t) {
             p_.messages.show(QStringLiteral("接続できませんでした。"), kConnectionTitle,
                              MessageIcon::None);
         }
-        TraySetPicture(TRAY_FAILED);
+        trayIcon.TraySetPicture(TRAY_FAILED);
         state.ConnectInProgress = false;
         co_await PollStatus(t);
     }
     p_.window.setStatusText(DestinationText());
-    enable({Command::CmdKensaku, Command::MnuOption}, true);
+    indicators.enable({Command::CmdKensaku, Command::MnuOption}, true);
     if (state.ConnectInProgress) {
         if (p_.settings.LOG() == 1) p_.services.writeLog(LogKind::Connect);
         if (windowNormal()) {
             p_.cancelWindow.unload();
-            UpdateConnectionInfo();
+            indicators.UpdateConnectionInfo();
             p_.messages.show(QStringLiteral("接続完了\r\n") + state.Info.ModeText +
                                  QStringLiteral("\r\n") + state.Info.LineText +
                                  QStringLiteral("\r\n") + state.Info.GlobalIpText,
@@ -221,7 +153,7 @@ void BasMain::KeepCancelWindow() {
 }
 
 QCoro::Task<> BasMain::Disconnect(LineTarget t) {
-    TraySetPicture(TRAY_REQUEST);
+    trayIcon.TraySetPicture(TRAY_REQUEST);
     p_.window.setStatusText(DestinationText() + QStringLiteral("   切断中"));
     state.Notify.message = MSG_DISCONNECT_DONE;
     if (!t.record) {
@@ -235,18 +167,14 @@ QCoro::Task<> BasMain::Disconnect(LineTarget t) {
     // Cleared before the request: a completion that comes during the poll below still ends the
     // wait after it.
     state.DoneFlag = false;
-    auto request8 =
-        line_.call([library = &p_.library, notify = state.Notify, record = *t.record,
-                    port = t.port] { return library->Disconnect(notify, record, port); });
+    auto request8 = router_.Disconnect(state.Notify, *t.record, t.port);
     const std::int32_t started = co_await request8;
     // A request refused at once posts no completion; the wait below has no time limit.
     if (started < 0) state.DoneFlag = true;
     co_await PollStatus(t);
     auto wait9 = line_.until([this] { return state.DoneFlag; }, std::nullopt);
     co_await wait9;
-    auto request10 = line_.call([library = &p_.library, record = *t.record, port = t.port] {
-        return library->ClearCounter(record, port);
-    });
+    auto request10 = router_.ClearCounter(*t.record, t.port);
     co_await request10;
     co_await PollStatus(t);
     if (p_.settings.LOG() == 1) p_.services.writeLog(LogKind::Disconnect);
@@ -259,10 +187,6 @@ QCoro::Task<> BasMain::Disconnect(LineTarget t) {
     }
     p_.services.endPrograms();
     p_.window.setStatusText(DestinationText());
-}
-
-void BasMain::UpdateConnectionInfo() {
-    state.Info = MakeConnectionInfo(state.CurrentCondition);
 }
 
 QCoro::Task<> BasMain::RefreshMainWindow() {
@@ -306,53 +230,6 @@ QCoro::Task<> BasMain::Rediscover() {
     // Routers answer a search in any order, so the index of the chosen one may have moved.
     state.SelectedRouter = FindSelectedRouter();
     co_await PollStatus(target());
-}
-
-void BasMain::RunJob(LineQueue::Job job) {
-    if (state.ExitInProgress) return;
-    line_.command(std::move(job));
-}
-
-void BasMain::RequestPoll(std::function<void()> after) {
-    if (state.ExitInProgress) return;
-    line_.poll(std::move(after));
-}
-
-void BasMain::CommandConnect(bool singleAttempt, bool withCancelWindow) {
-    RunJob([this, singleAttempt, withCancelWindow] {
-        return connectJob(singleAttempt, withCancelWindow);
-    });
-}
-
-QCoro::Task<> BasMain::connectJob(bool singleAttempt, bool withCancelWindow) {
-    // The buttons and entries that ask for a dial are enabled only on an idle line and while no
-    // dial runs: a click that waited behind another job is judged by the line as it is now.
-    if (state.LinkState != LINK_IDLE || state.ConnectInProgress) co_return;
-    state.SingleAttempt = singleAttempt;
-    if (withCancelWindow) {
-        const QRect g = p_.window.geometryPixels();
-        PlaceWindow(p_.cancelWindow, true, g.x() * 15, g.y() * 15);
-    }
-    co_await Connect(target());
-    if (withCancelWindow) p_.cancelWindow.unload();
-}
-
-void BasMain::CommandDisconnect() {
-    RunJob([this] { return disconnectJob(); });
-}
-
-QCoro::Task<> BasMain::disconnectJob() {
-    // "切断" is enabled only while the line is connected.
-    if (state.LinkState != LINK_CONNECTED) co_return;
-    co_await Disconnect(target());
-}
-
-void BasMain::CommandSearch() {
-    RunJob([this] { return SearchRouters(); });
-}
-
-void BasMain::CommandRediscover() {
-    RunJob([this] { return Rediscover(); });
 }
 
 } // namespace tarvo

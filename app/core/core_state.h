@@ -58,10 +58,6 @@ struct CoreState {
     QString PathSep;
     ConditionExRecord CurrentCondition{};
     ConnectionInfo Info;
-    int TrayRetryCount = 0;
-    int TrayPicture = -1;
-    // A tray icon is on show: only then may a minimised main window leave the task bar.
-    bool TrayShown = false;
 };
 
 } // namespace tarvo

@@ -54,15 +54,16 @@ void LineQueue::CallAwaiter::await_suspend(std::coroutine_handle<> h) {
     LineQueue &q = queue;
     q.calling_ = h;
     const std::uint64_t generation = ++q.generation_;
-    q.worker_.run(std::move(call), [this, &q, generation, alive = std::weak_ptr<bool>(q.alive_)](
-                                       std::int32_t r, std::exception_ptr e) {
-        const auto queueAlive = alive.lock();
-        if (!queueAlive || !*queueAlive) return;
-        if (generation != q.generation_ || !q.calling_) return;
-        result = r;
-        error = e;
-        std::exchange(q.calling_, nullptr).resume();
-    });
+    q.worker_.run(std::move(call), boundMs,
+                  [this, &q, generation,
+                   alive = std::weak_ptr<bool>(q.alive_)](std::int32_t r, std::exception_ptr e) {
+                      const auto queueAlive = alive.lock();
+                      if (!queueAlive || !*queueAlive) return;
+                      if (generation != q.generation_ || !q.calling_) return;
+                      result = r;
+                      error = e;
+                      std::exchange(q.calling_, nullptr).resume();
+                  });
 }
 
 std::int32_t LineQueue::CallAwaiter::await_resume() {
@@ -113,13 +114,13 @@ void LineQueue::resumeWaiter() {
     h.resume();
 }
 
-void LineQueue::stop(int timeoutMs) {
+void LineQueue::stop(int marginMs) {
     if (stopped_) return;
     stopped_ = true;
     commands_.clear();
     pollAfter_.clear();
     pollQueued_ = false;
-    worker_.close(timeoutMs);
+    worker_.close(marginMs);
     // The running job unwinds from where it waits.
     if (calling_) {
         ++generation_;

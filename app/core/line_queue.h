@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library_call.h"
 #include "ports.h"
 
 #include <QCoro/QCoroTask>
@@ -24,12 +25,14 @@ class LineWorker {
   public:
     virtual ~LineWorker() = default;
     using Call = std::function<std::int32_t()>;
-    // `call` runs on the worker; `done` runs later on the user-interface thread with its result,
-    // or with the exception it raised.
-    virtual void run(Call call, std::function<void(std::int32_t, std::exception_ptr)> done) = 0;
-    // Waits at most `timeoutMs` for the call in progress; no call runs afterwards and no `done`
-    // is delivered any more.
-    virtual void close(int timeoutMs) = 0;
+    // `call` runs on the worker and returns within `boundMs` of its start by the library's own
+    // waits; `done` runs later on the user-interface thread with its result, or with the
+    // exception it raised.
+    virtual void run(Call call, int boundMs,
+                     std::function<void(std::int32_t, std::exception_ptr)> done) = 0;
+    // Waits for the call in progress until its bound plus `marginMs` has passed since it
+    // started, no longer; no call runs afterwards and no `done` is delivered any more.
+    virtual void close(int marginMs) = 0;
 };
 
 // One callback at a time of the Clock, on the user-interface thread.
@@ -68,8 +71,8 @@ class LineQueue {
     // Something a waiting job may be waiting for has changed: it looks again.
     void poke();
     // The program is ending: queued jobs go, the running one stops at its next await, a library
-    // call in progress is waited for at most `timeoutMs`.
-    void stop(int timeoutMs);
+    // call in progress is waited for at most its own bound plus `marginMs`.
+    void stop(int marginMs);
     bool stopped() const { return stopped_; }
 
     // Awaitables for the jobs. Keep each in a named local and await that: GCC 12 destroys the
@@ -77,6 +80,7 @@ class LineQueue {
     struct CallAwaiter {
         LineQueue &queue;
         LineWorker::Call call;
+        int boundMs = 0;
         std::int32_t result = 0;
         std::exception_ptr error;
         bool await_ready() const noexcept { return queue.stopped_; }
@@ -92,8 +96,10 @@ class LineQueue {
         void await_suspend(std::coroutine_handle<> h);
         void await_resume() const;
     };
-    // A library call on the worker; its result.
-    CallAwaiter call(LineWorker::Call c) { return CallAwaiter{*this, std::move(c), 0, nullptr}; }
+    // A library call on the worker; its result. `which` tells the worker how long it may take.
+    CallAwaiter call(LibraryCall which, LineWorker::Call c) {
+        return CallAwaiter{*this, std::move(c), LibraryCallBoundMs(which), 0, nullptr};
+    }
     // Until `done` holds or the deadline (a Clock time) has come; `each` after every look.
     WaitAwaiter until(std::function<bool()> done, std::optional<std::int64_t> deadlineMs,
                       std::function<void()> each = {}) {

@@ -2,92 +2,51 @@
 
 namespace tarvo {
 
-bool BasMain::TrayAdd(int picture, const QString &tip) {
-    // The tray keeps tips of at most 63 characters.
-    const bool added = p_.tray.add(picture, tip.left(63));
-    if (added) {
-        state.TrayPicture = picture;
-        state.TrayShown = true;
-        // A window minimised while there was no tray goes into the tray that is there now.
-        if (p_.window.windowState() == WindowState::Minimized) p_.window.setVisible(false);
+void BasMain::RunJob(LineQueue::Job job) {
+    if (state.ExitInProgress) return;
+    line_.command(std::move(job));
+}
+
+void BasMain::RequestPoll(std::function<void()> after) {
+    if (state.ExitInProgress) return;
+    line_.poll(std::move(after));
+}
+
+void BasMain::CommandConnect(bool singleAttempt, bool withCancelWindow) {
+    RunJob([this, singleAttempt, withCancelWindow] {
+        return connectJob(singleAttempt, withCancelWindow);
+    });
+}
+
+QCoro::Task<> BasMain::connectJob(bool singleAttempt, bool withCancelWindow) {
+    // The buttons and entries that ask for a dial are enabled only on an idle line and while no
+    // dial runs: a click that waited behind another job is judged by the line as it is now.
+    if (state.LinkState != LINK_IDLE || state.ConnectInProgress) co_return;
+    state.SingleAttempt = singleAttempt;
+    if (withCancelWindow) {
+        const QRect g = p_.window.geometryPixels();
+        PlaceWindow(p_.cancelWindow, true, g.x() * 15, g.y() * 15);
     }
-    p_.window.offerTrayMenu(!state.TrayShown);
-    return added;
+    co_await Connect(target());
+    if (withCancelWindow) p_.cancelWindow.unload();
 }
 
-bool BasMain::TraySetPicture(int picture) {
-    state.TrayPicture = picture;
-    return p_.tray.setPicture(picture);
+void BasMain::CommandDisconnect() {
+    RunJob([this] { return disconnectJob(); });
 }
 
-bool BasMain::TrayDelete() {
-    const bool removed = p_.tray.remove();
-    if (removed) state.TrayShown = false;
-    return removed;
+QCoro::Task<> BasMain::disconnectJob() {
+    // "切断" is enabled only while the line is connected.
+    if (state.LinkState != LINK_CONNECTED) co_return;
+    co_await Disconnect(target());
 }
 
-void BasMain::ShowTrayMenu() {
-    p_.window.showForm();
-    p_.window.popupTrayMenu();
+void BasMain::CommandSearch() {
+    RunJob([this] { return SearchRouters(); });
 }
 
-void BasMain::TrayMouse(std::int32_t wParam, std::int32_t lParam) {
-    if (lParam == WM_RBUTTONDOWN && wParam == 1) {
-        ShowTrayMenu();
-    } else if (lParam == WM_LBUTTONDOWN) {
-        if (!windowNormal()) {
-            p_.window.setWindowState(WindowState::Normal);
-            p_.window.setVisible(true);
-            p_.window.setEnabled(Command::TrayShow, false);
-            p_.window.setEnabled(Command::TrayHide, true);
-            p_.window.showForm();
-        } else {
-            p_.window.setWindowState(WindowState::Minimized);
-            p_.window.setVisible(false);
-            p_.window.setEnabled(Command::TrayShow, true);
-            p_.window.setEnabled(Command::TrayHide, false);
-        }
-    }
-}
-
-void BasMain::TimerIconTick() {
-    TrayDelete();
-    const bool added = TrayAdd(TRAY_IDLE, kTrayTip);
-    // The poll sets the picture for the line as it is now.
-    RequestPoll();
-    if (added) {
-        ++state.TrayRetryCount;
-        p_.window.setIconTimer(0);
-    } else if (state.TrayRetryCount < 10) {
-        ++state.TrayRetryCount;
-    } else {
-        p_.window.setIconTimer(0);
-    }
-}
-
-void BasMain::ShowWindowNormal() {
-    // Normal before visible: a window made visible while minimised is hidden again by the
-    // resize handling, which keeps minimised windows in the tray.
-    p_.window.setWindowState(WindowState::Normal);
-    p_.window.setVisible(true);
-    p_.window.showForm();
-}
-
-void BasMain::HideToTray() {
-    // With another window of the program in front, hiding the main one would strand it.
-    if (!p_.window.isActiveForm()) return;
-    p_.window.setWindowState(WindowState::Minimized);
-}
-
-void BasMain::WindowResized() {
-    const WindowState s = p_.window.windowState();
-    // Without a tray the window stays on the task bar: hidden, nothing could bring it back.
-    if (s == WindowState::Minimized && state.TrayShown) p_.window.setVisible(false);
-    const bool normal = s == WindowState::Normal;
-    p_.window.setEnabled(Command::TrayShow, !normal);
-    p_.window.setEnabled(Command::TrayHide, normal);
-    // A dial keeps its cancel window only while the main window is normal.
-    line_.poke();
+void BasMain::CommandRediscover() {
+    RunJob([this] { return Rediscover(); });
 }
 
 void BasMain::ShowHelp() {

@@ -113,16 +113,6 @@ class WallClock {
     virtual QDateTime localNow() const = 0;
 };
 
-// Waits that keep the program alive: timers, menus and completions are handled inside them.
-class EventPump {
-  public:
-    virtual ~EventPump() = default;
-    // Handles what is pending, without waiting.
-    virtual void pump() = 0;
-    // Sleeps until at least one event was handled or the deadline (a Clock time) has come.
-    virtual void waitForEvents(std::optional<std::int64_t> deadlineMs) = 0;
-};
-
 class TrayPort {
   public:
     virtual ~TrayPort() = default;

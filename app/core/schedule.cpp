@@ -44,7 +44,34 @@ void Schedule::queueOnce(bool &queued, std::function<QCoro::Task<>()> job) {
     });
 }
 
+namespace {
+// How far past the start of a minute its look comes: the calendar clock must already show the new
+// minute when it is read.
+constexpr std::int64_t kPastMinuteStartMs = 5;
+} // namespace
+
 void Schedule::ScheduleTick() {
+    checkMinute();
+    lookAtNextMinute();
+}
+
+void Schedule::lookAtNextMinute() {
+    if (minuteLookArmed_ || p_.core.state.ExitInProgress || p_.settings.AutoStart() != 1) return;
+    const QTime now = p_.clock.localNow().time();
+    const std::int64_t toNextMinute = 60 * 1000 - (now.second() * 1000 + now.msec());
+    // Only the tick just before the minute arms it; the next tick comes within the second.
+    if (toNextMinute > 1000) return;
+    minuteLookArmed_ = true;
+    p_.alarm.at(p_.steadyClock.nowMs() + toNextMinute + kPastMinuteStartMs,
+                [this, alive = std::weak_ptr<bool>(alive_)] {
+                    const auto scheduleAlive = alive.lock();
+                    if (!scheduleAlive || !*scheduleAlive) return;
+                    minuteLookArmed_ = false;
+                    checkMinute();
+                });
+}
+
+void Schedule::checkMinute() {
     const CoreState &st = p_.core.state;
     if (st.ExitInProgress || p_.settings.AutoStart() != 1) return;
     const QString now = hhmm(p_.clock.localNow().time());
@@ -66,7 +93,7 @@ QCoro::Task<> Schedule::scheduledConnect() {
         co_return;
     }
     const QRect g = p_.window.geometryPixels();
-    p_.core.PlaceWindow(p_.cancelWindow, true, g.x() * 15, g.y() * 15);
+    PlaceWindow(p_.cancelWindow, true, g.x() * 15, g.y() * 15);
     co_await p_.core.Connect(target);
     p_.cancelWindow.unload();
 }

@@ -6,6 +6,7 @@
 #include <QTime>
 #include <array>
 #include <cstdint>
+#include <memory>
 
 namespace tarvo {
 
@@ -24,14 +25,21 @@ class Schedule {
         WallClock &clock;
         CoreServices &services;
         SessionEndPort &sessionEnd;
+        // A look at the start of the next minute, between two ticks.
+        Alarm &alarm;
+        const Clock &steadyClock;
     };
     using WatchTimer = settings::WatchTimer;
 
     explicit Schedule(Ports ports) : p_(ports) {}
+    ~Schedule() { *alive_ = false; }
+    Schedule(const Schedule &) = delete;
+    Schedule &operator=(const Schedule &) = delete;
 
     bool InFlatRateHours() const;
 
-    // The one-second tick of `Timer`.
+    // The one-second tick of `Timer`. A tick in the last second of a minute also looks again
+    // as the next minute begins: the tick itself may come up to a second into it.
     void ScheduleTick();
 
     // Loading the watch settings started the timer: its minute counter begins at 1.
@@ -56,6 +64,8 @@ class Schedule {
     // Queues `job` unless `queued` says it still waits or runs; `queued` is cleared when it ends,
     // whichever way.
     void queueOnce(bool &queued, std::function<QCoro::Task<>()> job);
+    void checkMinute();
+    void lookAtNextMinute();
     QCoro::Task<> scheduledConnect();
     QCoro::Task<> scheduledHangUp();
     QCoro::Task<> connectionWatch();
@@ -68,6 +78,8 @@ class Schedule {
     bool connectQueued_ = false;
     bool hangUpQueued_ = false;
     std::array<bool, 3> watchQueued_{};
+    bool minuteLookArmed_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 } // namespace tarvo

@@ -1,20 +1,15 @@
 #include "bas_main.h"
 #include "connection_texts.h"
 
-#include <array>
-#include <cmath>
 #include <exception>
-#include <memory>
 
 namespace tarvo {
 
-namespace {
-// The longest a library call takes by its own time-outs (a silent class 3 router, with its
-// retries); shutdown waits no longer for the one in progress.
-constexpr int kLibraryCallLimitMs = 10000;
-} // namespace
-
-BasMain::BasMain(CorePorts ports) : p_(ports), line_(ports.clock, ports.alarm, ports.worker) {
+BasMain::BasMain(CorePorts ports)
+    : trayIcon(ports.tray, ports.window, [this] { RequestPoll(); }),
+      windowModes(ports.window, trayIcon, [this] { line_.poke(); }),
+      indicators(state, ports.window, trayIcon, ports.services), p_(ports),
+      line_(ports.clock, ports.alarm, ports.worker), router_(ports.library, line_) {
     line_.setPollJob([this] { return PollStatus(target()); });
 }
 
@@ -53,8 +48,8 @@ QCoro::Task<> BasMain::startUpJob(bool show) {
     state.LinkState = LINK_OFF;
     co_await RefreshMainWindow();
     state.SelectedRouter = FindSelectedRouter();
-    if (!TrayAdd(TRAY_IDLE, kTrayTip)) {
-        state.TrayRetryCount = 1;
+    if (!trayIcon.TrayAdd(TRAY_IDLE, kTrayTip)) {
+        trayIcon.TrayRetryCount = 1;
         p_.window.setIconTimer(5000);
     }
     co_await PollStatus(target());
@@ -68,7 +63,7 @@ QCoro::Task<> BasMain::startUpJob(bool show) {
 QCoro::Task<int> BasMain::FindRouters() {
     std::int32_t version = -1;
     try {
-        auto request1 = line_.call([library = &p_.library] { return library->GetDllVersion(); });
+        auto request1 = router_.GetDllVersion();
         version = co_await request1;
     } catch (const std::exception &) {
         version = -1;
@@ -80,20 +75,13 @@ QCoro::Task<int> BasMain::FindRouters() {
     state.LibraryVersion = version;
     state.DoneFlag = false;
     state.Notify.message = MSG_FIND_DONE;
-    auto request2 = line_.call([library = &p_.library, notify = state.Notify] {
-        return library->Find(notify, ROUTER_TABLE_SIZE);
-    });
+    auto request2 = router_.Find(state.Notify, ROUTER_TABLE_SIZE);
     co_await request2;
     auto wait3 = line_.until([this] { return state.DoneFlag; }, p_.clock.nowMs() + 10000);
     co_await wait3;
-    auto table = std::make_shared<std::array<RouterRecord, ROUTER_TABLE_SIZE>>();
-    auto count = std::make_shared<std::int32_t>(ROUTER_TABLE_SIZE);
-    auto request4 = line_.call([library = &p_.library, table, count] {
-        return library->GetInformation(table->data(), count.get());
-    });
-    co_await request4;
-    state.RouterTable = *table;
-    state.RouterCount = *count;
+    const FoundRouters found = co_await router_.GetInformation();
+    state.RouterTable = found.table;
+    state.RouterCount = found.count;
     co_return 0;
 }
 
@@ -125,7 +113,7 @@ std::int32_t BasMain::WindowHookProc(std::uint32_t /*window*/, std::uint32_t mes
                                      std::int32_t wParam, std::int32_t lParam) {
     switch (message) {
     case MSG_TRAY:
-        TrayMouse(wParam, lParam);
+        trayIcon.TrayMouse(wParam, lParam);
         break;
     case MSG_FIND_DONE:
     case MSG_CONNECT_DONE:
@@ -140,13 +128,6 @@ std::int32_t BasMain::WindowHookProc(std::uint32_t /*window*/, std::uint32_t mes
     return 0;
 }
 
-void BasMain::PlaceWindow(FormWindow &form, bool topmost, int leftTwips, int topTwips) {
-    const QRect g = form.geometryPixels();
-    const QRect target(static_cast<int>(std::lround(leftTwips / 15.0)),
-                       static_cast<int>(std::lround(topTwips / 15.0)), g.width(), g.height());
-    form.setWindowPos(topmost, target);
-}
-
 void BasMain::ShutDown() {
     // Every exit path comes here, some of them from inside a wait of another exit path.
     if (shutDownStarted_) return;
@@ -159,8 +140,9 @@ void BasMain::ShutDown() {
         PlaceWindow(p_.cancelWindow, true, g.x() * 15, g.y() * 15);
         UnhookWindow();
         // Queued jobs go; the running one stops at its next await, once the library call in
-        // progress (if any) has returned. Nothing calls the library after the clean-up.
-        line_.stop(kLibraryCallLimitMs);
+        // progress (if any) has returned or has had all the time its own waits can take.
+        // Nothing calls the library after the clean-up.
+        line_.stop(kLibraryCallMarginMs);
         if (!state.LibraryMissing) p_.library.Cleanup();
         p_.services.stopMainTimer();
         p_.window.setIconTimer(0);
@@ -169,7 +151,7 @@ void BasMain::ShutDown() {
         p_.services.cancelTransfer();
         p_.services.unloadSecondaryForms();
         p_.cancelWindow.unload();
-        TrayDelete();
+        trayIcon.TrayDelete();
         p_.window.unload();
         p_.services.quit();
     } catch (...) {

@@ -8,9 +8,9 @@ void PollForUpload(BasMain &core, bool uploadBusy) {
     if (core.state.ExitInProgress) return;
     core.RequestPoll();
     // The poll may wait behind another job: the picture the upload changes follows at once.
-    const int picture = core.state.TrayPicture;
+    const int picture = core.trayIcon.TrayPicture;
     if (picture == TRAY_CONNECTED || picture == TRAY_UPLOADING)
-        core.TraySetPicture(uploadBusy ? TRAY_UPLOADING : TRAY_CONNECTED);
+        core.trayIcon.TraySetPicture(uploadBusy ? TRAY_UPLOADING : TRAY_CONNECTED);
 }
 
 } // namespace tarvo

@@ -39,10 +39,10 @@ void run(BasMain &core, Command command) {
         core.ShowHelp();
         break;
     case Command::TrayShow:
-        core.ShowWindowNormal();
+        core.windowModes.ShowWindowNormal();
         break;
     case Command::TrayHide:
-        core.HideToTray();
+        core.windowModes.HideToTray();
         break;
     default:
         // The options, About, monitor, publishing and program-launch windows come later.
@@ -56,8 +56,10 @@ void ConnectForms(FrmMain &main, FrmMsg &cancelWindow, BasMain &core) {
                      [&core](Command command) { run(core, command); });
     QObject::connect(&main, &FrmMain::closeRequested, &main,
                      [&core] { core.MainWindowCloseRequested(); });
-    QObject::connect(&main, &FrmMain::stateChanged, &main, [&core] { core.WindowResized(); });
-    QObject::connect(&main, &FrmMain::iconTimerTick, &main, [&core] { core.TimerIconTick(); });
+    QObject::connect(&main, &FrmMain::stateChanged, &main,
+                     [&core] { core.windowModes.WindowResized(); });
+    QObject::connect(&main, &FrmMain::iconTimerTick, &main,
+                     [&core] { core.trayIcon.TimerIconTick(); });
     QObject::connect(&cancelWindow, &FrmMsg::cancelRequested, &cancelWindow,
                      [&core] { core.CancelRequested(); });
 }

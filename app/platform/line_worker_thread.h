@@ -14,21 +14,27 @@ namespace tarvo {
 // their answers come back as events of the thread that made this object.
 class LineWorkerThread : public LineWorker {
   public:
-    LineWorkerThread();
+    // `clock` times the calls for the end; it is read on the worker thread too.
+    explicit LineWorkerThread(const Clock &clock);
     ~LineWorkerThread() override;
     LineWorkerThread(const LineWorkerThread &) = delete;
     LineWorkerThread &operator=(const LineWorkerThread &) = delete;
 
-    void run(Call call, std::function<void(std::int32_t, std::exception_ptr)> done) override;
-    void close(int timeoutMs) override;
+    void run(Call call, int boundMs,
+             std::function<void(std::int32_t, std::exception_ptr)> done) override;
+    void close(int marginMs) override;
 
   private:
+    const Clock &clock_;
     QThread thread_;
     QObject *worker_;  // lives on thread_
     QObject receiver_; // lives on the user-interface thread
     std::mutex mutex_;
     std::condition_variable idle_;
-    int inFlight_ = 0;
+    // The call the worker is in, if any: when it started and how long it may take.
+    bool calling_ = false;
+    std::int64_t callStartedMs_ = 0;
+    int callBoundMs_ = 0;
     bool closed_ = false;
 };
 

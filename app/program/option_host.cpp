@@ -46,7 +46,7 @@ bool ProgramOptionHost::readCondition(const RouterRecord &router, int port,
                                       std::function<void(const ConditionExRecord &)> done) {
     // A job like any other: never under a dial, and never on the user-interface thread.
     core_.RunJob([this, router, port, record, done = std::move(done)]() -> QCoro::Task<> {
-        const ConditionExRecord ex = co_await core_.ReadConditionEx(router, port, record);
+        const ConditionExRecord ex = co_await core_.router().ReadConditionEx(router, port, record);
         done(ex);
     });
     return true;

@@ -23,7 +23,6 @@
 #include "program_settings_view.h"
 #include "publish_commands.h"
 #include "qt_alarm.h"
-#include "qt_event_pump.h"
 #include "qt_option_pickers.h"
 #include "qt_query_timer.h"
 #include "registered_programs.h"
@@ -32,6 +31,7 @@
 #include "settings.h"
 #include "settings_refusal_text.h"
 #include "settings_view.h"
+#include "steady_clock.h"
 #include "system_tray.h"
 #include "system_wall_clock.h"
 #include "tcp_daytime_connection.h"
@@ -60,13 +60,13 @@ struct TarvoProgram::Parts {
     explicit Parts(Options o) : options(std::move(o)) {}
     Options options;
 
-    QtEventPump events;
+    SteadyClock events;
     NativePlatform platform;
     WindowMessageBridge windowMessages;
     DynamicRouterLibrary library{QCoreApplication::applicationDirPath().toStdString(),
                                  NativePlatform::kLibraryFile};
     QtAlarm alarm{events};
-    LineWorkerThread lineWorker;
+    LineWorkerThread lineWorker{events};
     FrmMain window;
     FrmMsg cancelWindow{&window};
     MessageBoxes messages;
@@ -86,8 +86,8 @@ struct TarvoProgram::Parts {
     SystemWallClock systemWallClock;
     WallClock &wallClock = options.wallClock ? *options.wallClock : systemWallClock;
     SessionEndPort &sessionEnd = options.sessionEnd ? *options.sessionEnd : platform.sessionEnd;
-    Schedule schedule{
-        Schedule::Ports{core, window, cancelWindow, settingsView, wallClock, services, sessionEnd}};
+    Schedule schedule{Schedule::Ports{core, window, cancelWindow, settingsView, wallClock, services,
+                                      sessionEnd, alarm, events}};
     ConnectionLog log{core.state, wallClock, services};
     TcpDaytimeConnection daytime;
     QtQueryTimer timerWatch3{window.timer(QStringLiteral("TimerWatch3"))};
@@ -190,7 +190,7 @@ bool TarvoProgram::ended() const {
 
 void TarvoProgram::activate() {
     if (!started()) return;
-    parts_->core.ShowWindowNormal();
+    parts_->core.windowModes.ShowWindowNormal();
     parts_->window.raise();
     parts_->window.activateWindow();
 }

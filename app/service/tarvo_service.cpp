@@ -15,7 +15,6 @@
 #include "logind_session_end.h"
 #include "program_settings_view.h"
 #include "qt_alarm.h"
-#include "qt_event_pump.h"
 #include "qt_query_timer.h"
 #include "registered_programs.h"
 #include "route_lan_address.h"
@@ -28,6 +27,7 @@
 #include "settings.h"
 #include "settings_refusal_text.h"
 #include "settings_view.h"
+#include "steady_clock.h"
 #include "system_clocks.h"
 #include "system_wall_clock.h"
 #include "tcp_daytime_connection.h"
@@ -70,11 +70,11 @@ struct TarvoService::Parts {
                                       ? QCoreApplication::applicationDirPath()
                                       : options.libraryFolder;
 
-    QtEventPump events;
+    SteadyClock steadyClock;
     WindowMessageBridge windowMessages;
     DynamicRouterLibrary library{libraryFolder.toStdString(), "libQuaystone.so"};
-    QtAlarm alarm{events};
-    LineWorkerThread lineWorker;
+    QtAlarm alarm{steadyClock};
+    LineWorkerThread lineWorker{steadyClock};
     HeadlessWindow window;
     HeadlessCancelWindow cancelWindow;
     LoggedMessages messages{log};
@@ -86,7 +86,7 @@ struct TarvoService::Parts {
                              effects};
     SettingsView settingsView{store};
     ServiceModules services;
-    BasMain core{CorePorts{library, window, cancelWindow, messages, events, alarm, tray,
+    BasMain core{CorePorts{library, window, cancelWindow, messages, steadyClock, alarm, tray,
                            windowMessages, help, settingsView, services, lineWorker}};
 
     SystemWallClock systemWallClock;
@@ -107,8 +107,8 @@ struct TarvoService::Parts {
         Parts &p_;
     } lazyEnd{*this};
     ServiceSessionEnd sessionEnd{lazyEnd, log};
-    Schedule schedule{
-        Schedule::Ports{core, window, cancelWindow, settingsView, wallClock, services, sessionEnd}};
+    Schedule schedule{Schedule::Ports{core, window, cancelWindow, settingsView, wallClock, services,
+                                      sessionEnd, alarm, steadyClock}};
     ConnectionLog connectionLog{core.state, wallClock, services};
 
     TcpDaytimeConnection daytime;
@@ -116,8 +116,8 @@ struct TarvoService::Parts {
     QtQueryTimer timerWatch3{&timerWatch3Timer};
     FallbackClock systemClock{std::make_unique<TimedatedClock>(QDBusConnection::systemBus()),
                               std::make_unique<KernelClock>()};
-    ClockCorrection clock{
-        ClockCorrection::Ports{daytime, timerWatch3, wallClock, events, systemClock, settingsView}};
+    ClockCorrection clock{ClockCorrection::Ports{daytime, timerWatch3, wallClock, steadyClock,
+                                                 systemClock, settingsView}};
 
     ChildProgramLauncher launcher;
     QTimer timerStartTimer;

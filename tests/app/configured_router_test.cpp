@@ -48,7 +48,7 @@ class AbsentRouterTest : public ::testing::Test {
     FakeWallClock wall{f.clock};
     NoSessionEnd sessionEnd;
     Schedule schedule{Schedule::Ports{f.core, f.window, f.cancelWindow, f.settings, wall,
-                                      f.services, sessionEnd}};
+                                      f.services, sessionEnd, f.events, f.clock}};
 };
 
 TEST_F(AbsentRouterTest, NothingButDiscoveryReachesTheOtherRouters) {
@@ -181,8 +181,8 @@ TEST(ConfiguredRouterTest, NoRouterAddressNeitherSearchesNorAsksAnyone) {
     ASSERT_EQ(f.startUp(), 0);
     FakeWallClock wall{f.clock};
     NoSessionEnd end;
-    Schedule schedule{
-        Schedule::Ports{f.core, f.window, f.cancelWindow, f.settings, wall, f.services, end}};
+    Schedule schedule{Schedule::Ports{f.core, f.window, f.cancelWindow, f.settings, wall,
+                                      f.services, end, f.events, f.clock}};
     f.settings.corvastineWatchTime = 1;
     schedule.ArmCounter(WatchTimer::RouterSearch);
     const int finds = f.library.findCalls;

@@ -33,9 +33,9 @@ class FakeWallClock : public WallClock {
     const FakeClock &clock_;
 };
 
-// Runs scripted events at their clock times; a wait moves the clock on to the next one. It is the
-// program's main loop, and the alarm the line's waits are woken by.
-class FakeEvents : public EventPump, public Alarm {
+// Runs scripted events at their clock times; each step moves the clock on to the next one. It is
+// the program's main loop, and the alarm the line's waits are woken by.
+class FakeEvents : public Alarm {
   public:
     explicit FakeEvents(FakeClock &clock) : clock_(clock) {}
 
@@ -44,11 +44,6 @@ class FakeEvents : public EventPump, public Alarm {
     }
     void after(std::int64_t delayMs, std::function<void()> action) {
         at(clock_.now + delayMs, std::move(action));
-    }
-
-    void pump() override {
-        while (!queue_.empty() && queue_.begin()->first <= clock_.now)
-            runFirst();
     }
 
     // The main event loop: handles everything due up to `timeMs`, in time order, and leaves the
@@ -61,25 +56,14 @@ class FakeEvents : public EventPump, public Alarm {
         clock_.now = std::max(clock_.now, timeMs);
     }
     bool pending() const { return !queue_.empty(); }
+    // When the next event is due; only while one is pending.
+    std::int64_t nextAt() const { return queue_.begin()->first; }
     // Handles the next event, moving the clock on to it.
     void step() {
         clock_.now = std::max(clock_.now, queue_.begin()->first);
         runFirst();
     }
     std::int64_t now() const { return clock_.now; }
-
-    void waitForEvents(std::optional<std::int64_t> deadlineMs) override {
-        ++waits;
-        if (!queue_.empty() && (!deadlineMs || queue_.begin()->first <= *deadlineMs)) {
-            clock_.now = std::max(clock_.now, queue_.begin()->first);
-            runFirst();
-            return;
-        }
-        if (!deadlineMs) throw std::runtime_error("a wait without deadline would never end");
-        clock_.now = std::max(clock_.now, *deadlineMs);
-    }
-
-    int waits = 0;
 
   private:
     void runFirst() {
@@ -303,7 +287,8 @@ class FakeLineWorker : public LineWorker {
     std::int64_t busyUntil = 0;
     std::vector<std::int64_t> closeWaits;
 
-    void run(Call call, std::function<void(std::int32_t, std::exception_ptr)> done) override {
+    void run(Call call, int boundMs,
+             std::function<void(std::int32_t, std::exception_ptr)> done) override {
         if (closed_) {
             ++callsAfterClose;
             return;
@@ -318,18 +303,23 @@ class FakeLineWorker : public LineWorker {
         }
         const std::int64_t answer = clock_.now + library_.takesMs;
         busyUntil = answer;
+        callStartedMs_ = clock_.now;
+        callBoundMs_ = boundMs;
         events_.at(answer, [this, generation = generation_, result, error, done] {
             if (closed_ || generation != generation_) return;
             busyUntil = 0;
             done(result, error);
         });
     }
-    void close(int timeoutMs) override {
+    void close(int marginMs) override {
         closed_ = true;
         ++generation_;
-        // The call in flight returns by its own time-out at the latest; shutdown waits for it.
+        // The call in flight is waited for until it answers, or until its bound and the margin
+        // have passed since it started, whichever comes first.
         const std::int64_t before = clock_.now;
-        if (busyUntil > clock_.now) clock_.now = std::min(busyUntil, clock_.now + timeoutMs);
+        if (busyUntil > clock_.now)
+            clock_.now =
+                std::max(clock_.now, std::min(busyUntil, callStartedMs_ + callBoundMs_ + marginMs));
         closeWaits.push_back(clock_.now - before);
     }
 
@@ -339,6 +329,8 @@ class FakeLineWorker : public LineWorker {
     FakeLibrary &library_;
     bool closed_ = false;
     int generation_ = 0;
+    std::int64_t callStartedMs_ = 0;
+    int callBoundMs_ = 0;
 };
 
 class FakeWindow : public MainWindowPort {
@@ -433,8 +425,13 @@ class FakeMessages : public MessageBoxPort {
         shown.push_back({text, title, icon});
         const int mine = ++open;
         const std::int64_t userComes = events ? events->now() + userComesAfterMs : 0;
-        while (events && open >= mine && events->pending() && events->now() < userComes)
-            events->waitForEvents(userComes);
+        while (events && open >= mine && events->pending() && events->now() < userComes) {
+            if (events->nextAt() > userComes) {
+                events->runUntil(userComes);
+                break;
+            }
+            events->step();
+        }
         if (open >= mine) open = mine - 1;
     }
     // The user clicks OK on the newest box.
@@ -585,7 +582,7 @@ class FakeServices : public CoreServices {
 inline void Settle(FakeEvents &events, BasMain &core) {
     while (!core.line().idle() && events.pending())
         events.step();
-    events.pump();
+    events.runUntil(events.now());
 }
 
 // Everything the core talks to, faked, with a core built on them.

@@ -23,8 +23,8 @@ struct SlowRouter : ::testing::Test {
     CoreFixture f;
     FakeWallClock wall{f.clock};
     NoEnd end;
-    Schedule schedule{
-        Schedule::Ports{f.core, f.window, f.cancelWindow, f.settings, wall, f.services, end}};
+    Schedule schedule{Schedule::Ports{f.core, f.window, f.cancelWindow, f.settings, wall,
+                                      f.services, end, f.events, f.clock}};
 };
 
 // Both one-second timers fire in the same millisecond, the monitor's first, every second.
@@ -46,6 +46,46 @@ TEST_F(SlowRouter, MonitorAndScheduleTickingTogetherLoseNeitherTheDialNorTheHang
     ASSERT_EQ(f.library.addressesOf("hangup").size(), 1u);
     EXPECT_EQ(f.core.state.LinkState, LINK_IDLE);
     EXPECT_EQ(f.library.connectTimes.size(), 1u);
+}
+
+// The dial's delay from the start of its minute, with the monitor polling a router that answers
+// 400 ms late and both one-second timers ticking `phase` ms past each second (the monitor's
+// first). The schedule looks again 5 ms into the minute, so the tick's phase no longer adds up to
+// a second; what is left is the poll in progress (if any), the dial's own poll (400) and the
+// change of destination (400).
+TEST_F(SlowRouter, AScheduledDialLeavesWithinTheMinutesFirstSecondWhateverTheTicksPhase) {
+    struct Case {
+        std::int64_t phase;
+        std::int64_t expectMs; // worked out by hand
+    };
+    const Case cases[] = {
+        {300, 5 + 400 + 400},     // the poll of 59.300 ended at 59.700
+        {700, 100 + 400 + 400},   // the poll of 59.700 ends at 00.100
+        {900, 300 + 400 + 400},   // the poll of 59.900 ends at 00.300
+        {0, 0 + 400 + 400 + 400}, // the tick of 00.000 polls first, then queues the dial
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.phase);
+        CoreFixture g;
+        g.settings.count = QStringLiteral("0");
+        ASSERT_EQ(g.startUp(), 0);
+        g.library.answerMs = 400;
+        FakeWallClock w{g.clock};
+        NoEnd e;
+        Schedule s{Schedule::Ports{g.core, g.window, g.cancelWindow, g.settings, w, g.services, e,
+                                   g.events, g.clock}};
+        w.set(QDateTime(w.start.date(), QTime(22, 59, 50), Qt::UTC));
+        const std::int64_t minuteStart = g.clock.now + 10 * 1000;
+        std::function<void()> tick = [&] {
+            g.core.RequestPoll();
+            s.ScheduleTick();
+            g.events.after(1000, tick);
+        };
+        g.events.after(c.phase, tick);
+        g.events.runUntil(minuteStart + 5000);
+        ASSERT_EQ(g.library.connectTimes.size(), 1u);
+        EXPECT_EQ(g.library.connectTimes[0] - minuteStart, c.expectMs);
+    }
 }
 
 // A click during a poll runs right after it: the poll delays it by no more than itself.
@@ -92,6 +132,43 @@ TEST_F(SlowRouter, ShutdownDropsTheQueuedJobAndStopsTheRunningOneAfterItsCall) {
     ASSERT_EQ(f.worker.closeWaits.size(), 1u);
     EXPECT_EQ(f.worker.closeWaits[0], 300);
     EXPECT_TRUE(f.core.line().idle());
+}
+
+// The end waits for the status request in progress until it answers or until its own time-out
+// (4 s for a router that has stopped answering) and the margin (500 ms) have passed since it went
+// out; never a fixed time, and nothing reaches the library after the clean-up.
+TEST(ShutdownDuringACall, WaitsNoLongerThanTheCallsOwnTimeOut) {
+    struct Case {
+        const char *what;
+        std::int64_t answerMs; // how long the router takes over the status request
+        std::int64_t endAfterMs;
+        std::int64_t expectWaitMs; // worked out by hand
+    };
+    const Case cases[] = {
+        {"a router answering 400 ms late", 400, 100, 300},
+        {"a silent router: the request ends after its retries", 4000, 100, 3900},
+        {"the end comes late in the retries", 4000, 3800, 200},
+        {"a call slower than its own time-out: 4000 + 500 - 100", 30000, 100, 4400},
+        {"... and the end comes after its time-out", 30000, 4200, 300},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        CoreFixture f;
+        f.settings.count = QStringLiteral("0");
+        ASSERT_EQ(f.startUp(), 0);
+        f.library.answerMs = c.answerMs;
+        f.library.line = LINE_CONNECTED;
+        f.core.RequestPoll();       // running: its status request is out
+        f.core.CommandDisconnect(); // queued
+        f.events.after(c.endAfterMs, [&] { f.core.ShutDown(); });
+        f.settle();
+        ASSERT_EQ(f.worker.closeWaits.size(), 1u);
+        EXPECT_EQ(f.worker.closeWaits[0], c.expectWaitMs);
+        EXPECT_EQ(f.library.cleanupCalls, 1);
+        EXPECT_EQ(f.library.callsAfterCleanup, 0);
+        EXPECT_EQ(f.worker.callsAfterClose, 0);
+        EXPECT_TRUE(f.library.addressesOf("hangup").empty());
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // calling thread, answers delivered back on the calling thread, and an end that never waits for
 // a silent router longer than it was told to.
 #include "line_worker_thread.h"
+#include "steady_clock.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -18,6 +19,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// A status request to a router that has stopped answering.
+constexpr int kStatusBoundMs = 4000;
+
 // Runs the caller's event loop until `done` holds; the guard only keeps a broken worker from
 // hanging the whole run.
 template <typename Done> bool deliverUntil(Done done) {
@@ -30,7 +34,8 @@ template <typename Done> bool deliverUntil(Done done) {
 }
 
 TEST(LineWorkerThread, RunsCallsOneAtATimeInOrderOffTheCallersThread) {
-    LineWorkerThread worker;
+    SteadyClock clock;
+    LineWorkerThread worker{clock};
     const auto caller = std::this_thread::get_id();
     std::atomic<int> running{0};
     std::atomic<int> mostAtOnce{0};
@@ -51,6 +56,7 @@ TEST(LineWorkerThread, RunsCallsOneAtATimeInOrderOffTheCallersThread) {
                 --running;
                 return 100 + n;
             },
+            kStatusBoundMs,
             [&](std::int32_t result, std::exception_ptr error) {
                 EXPECT_FALSE(error);
                 answered.push_back(result);
@@ -66,7 +72,8 @@ TEST(LineWorkerThread, RunsCallsOneAtATimeInOrderOffTheCallersThread) {
 }
 
 TEST(LineWorkerThread, RunReturnsWhileTheCallIsStillWaitingForTheRouter) {
-    LineWorkerThread worker;
+    SteadyClock clock;
+    LineWorkerThread worker{clock};
     std::promise<void> routerAnswers;
     auto answer = routerAnswers.get_future().share();
     std::atomic<bool> callReturned{false};
@@ -78,6 +85,7 @@ TEST(LineWorkerThread, RunReturnsWhileTheCallIsStillWaitingForTheRouter) {
             callReturned = true;
             return released ? 3 : -1;
         },
+        kStatusBoundMs,
         [&](std::int32_t result, std::exception_ptr) {
             EXPECT_EQ(result, 3);
             delivered = true;
@@ -88,9 +96,10 @@ TEST(LineWorkerThread, RunReturnsWhileTheCallIsStillWaitingForTheRouter) {
 }
 
 TEST(LineWorkerThread, AnExceptionOfTheCallReachesItsAnswer) {
-    LineWorkerThread worker;
+    SteadyClock clock;
+    LineWorkerThread worker{clock};
     bool delivered = false;
-    worker.run([]() -> std::int32_t { throw std::runtime_error("library gone"); },
+    worker.run([]() -> std::int32_t { throw std::runtime_error("library gone"); }, 0,
                [&](std::int32_t, std::exception_ptr error) {
                    ASSERT_TRUE(error);
                    EXPECT_THROW(std::rethrow_exception(error), std::runtime_error);
@@ -99,7 +108,7 @@ TEST(LineWorkerThread, AnExceptionOfTheCallReachesItsAnswer) {
     ASSERT_TRUE(deliverUntil([&] { return delivered; }));
     // The worker goes on with the next call.
     bool next = false;
-    worker.run([] { return 7; },
+    worker.run([] { return 7; }, 0,
                [&](std::int32_t result, std::exception_ptr) {
                    EXPECT_EQ(result, 7);
                    next = true;
@@ -108,7 +117,8 @@ TEST(LineWorkerThread, AnExceptionOfTheCallReachesItsAnswer) {
 }
 
 TEST(LineWorkerThread, CloseWaitsForTheCallInProgressThenRunsAndDeliversNothingMore) {
-    LineWorkerThread worker;
+    SteadyClock clock;
+    LineWorkerThread worker{clock};
     std::promise<void> entered;
     std::atomic<bool> finished{false};
     int answers = 0;
@@ -121,13 +131,14 @@ TEST(LineWorkerThread, CloseWaitsForTheCallInProgressThenRunsAndDeliversNothingM
             finished = true;
             return 0;
         },
-        [&](std::int32_t, std::exception_ptr) { ++answers; });
-    worker.run([&] { return ++callsRun; }, [&](std::int32_t, std::exception_ptr) { ++answers; });
+        kStatusBoundMs, [&](std::int32_t, std::exception_ptr) { ++answers; });
+    worker.run([&] { return ++callsRun; }, kStatusBoundMs,
+               [&](std::int32_t, std::exception_ptr) { ++answers; });
     entered.get_future().wait();
-    worker.close(20000);
-    // Within its time the call in progress was waited for; the queued one never ran.
+    worker.close(kLibraryCallMarginMs);
+    // Within its bound the call in progress was waited for; the queued one never ran.
     EXPECT_TRUE(finished);
-    worker.run([&] { return ++callsRun; }, [&](std::int32_t, std::exception_ptr) { ++answers; });
+    worker.run([&] { return ++callsRun; }, 0, [&](std::int32_t, std::exception_ptr) { ++answers; });
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     QThread::msleep(50);
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
@@ -138,7 +149,8 @@ TEST(LineWorkerThread, CloseWaitsForTheCallInProgressThenRunsAndDeliversNothingM
 TEST(LineWorkerThread, CloseGivesUpOnASilentRouterAfterItsTime) {
     std::promise<void> routerAnswers;
     auto answer = routerAnswers.get_future().share();
-    LineWorkerThread worker;
+    SteadyClock clock;
+    LineWorkerThread worker{clock};
     std::promise<void> entered;
     worker.run(
         [answer, &entered] {
@@ -146,7 +158,7 @@ TEST(LineWorkerThread, CloseGivesUpOnASilentRouterAfterItsTime) {
             answer.wait_for(20s);
             return -101;
         },
-        [](std::int32_t, std::exception_ptr) { ADD_FAILURE() << "delivered after close"; });
+        50, [](std::int32_t, std::exception_ptr) { ADD_FAILURE() << "delivered after close"; });
     entered.get_future().wait();
     // Should close() wait for the call, only this thread lets it go, long after.
     std::promise<void> stopReleaser;
@@ -158,12 +170,68 @@ TEST(LineWorkerThread, CloseGivesUpOnASilentRouterAfterItsTime) {
             routerAnswers.set_value();
         }
     });
-    worker.close(50);
+    worker.close(0);
     EXPECT_FALSE(released) << "close() waited for the call past its time";
     stopReleaser.set_value();
     releaser.join();
     // The worker's end still waits for its thread: let the call go now.
     if (!released) routerAnswers.set_value();
+}
+
+// Read on the worker thread as well: the time a call started is taken there.
+class ManualClock : public Clock {
+  public:
+    std::atomic<std::int64_t> now{0};
+    std::int64_t nowMs() const override { return now.load(); }
+};
+
+// The end waits what is left of the running call's own bound (counted from when it started, by
+// the worker's clock) plus the margin, and not a moment for a call past it.
+TEST(LineWorkerThread, CloseWaitsWhatIsLeftOfTheCallsBoundByItsClock) {
+    struct Case {
+        const char *what;
+        std::int64_t startedAt; // the clock when the call starts
+        std::int64_t closedAt;  // the clock when close() is called
+        int boundMs;
+        int marginMs;
+        std::int64_t expectWaitMs; // worked out by hand: startedAt + bound + margin - closedAt
+    };
+    const Case cases[] = {
+        {"bound and margin used up", 1000, 5500, 4000, 500, 0},
+        {"long past its bound", 1000, 60000, 4000, 500, 0},
+        {"a started call with nothing to wait for", 1000, 1000, 0, 0, 0},
+        {"150 ms of the margin left", 1000, 5350, 4000, 500, 150},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ManualClock clock;
+        clock.now = c.startedAt;
+        std::promise<void> routerAnswers;
+        auto answer = routerAnswers.get_future().share();
+        std::promise<void> entered;
+        std::atomic<bool> callReturned{false};
+        {
+            LineWorkerThread worker{clock};
+            worker.run(
+                [&] {
+                    entered.set_value();
+                    // A router slower than the library's own waits: only the test lets it go.
+                    answer.wait_for(20s);
+                    callReturned = true;
+                    return -101;
+                },
+                c.boundMs, [](std::int32_t, std::exception_ptr) {});
+            entered.get_future().wait();
+            clock.now = c.closedAt;
+            const auto before = std::chrono::steady_clock::now();
+            worker.close(c.marginMs);
+            const auto waited = std::chrono::steady_clock::now() - before;
+            EXPECT_FALSE(callReturned) << "close() waited for the call itself";
+            // A condition wait lasts at least its time-out.
+            EXPECT_GE(waited, std::chrono::milliseconds(c.expectWaitMs));
+            routerAnswers.set_value();
+        }
+    }
 }
 
 } // namespace

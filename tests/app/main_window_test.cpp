@@ -208,7 +208,7 @@ TEST(MainWindowFormTest, TrayLeftClickTogglesTheWindow) {
 
 TEST(MainWindowFormTest, HideDoesNothingWhileAnotherWindowOfTheProgramIsActive) {
     WidgetFixture f;
-    ASSERT_TRUE(f.core.TrayAdd(TRAY_IDLE, kTrayTip)); // a tray to hide into
+    ASSERT_TRUE(f.core.trayIcon.TrayAdd(TRAY_IDLE, kTrayTip)); // a tray to hide into
     f.window.show();
     f.window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));

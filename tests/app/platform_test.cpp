@@ -1,8 +1,8 @@
 #include "desktop_help_viewer.h"
 #include "dynamic_router_library.h"
 #include "message_boxes.h"
-#include "qt_event_pump.h"
 #include "single_instance.h"
+#include "steady_clock.h"
 #include "user_runtime_folder.h"
 #include "window_message_bridge.h"
 
@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <thread>
@@ -125,31 +126,16 @@ TEST(WindowMessageBridgeTest, PostsFromAnyThreadReachTheHookOnTheOwnersThread) {
     EXPECT_EQ(seen.size(), 1u);
 }
 
-TEST(QtEventPumpTest, AWaitSleepsUntilItsDeadlineInsteadOfSpinning) {
-    QtEventPump pump;
-    const std::int64_t deadline = pump.nowMs() + 200;
-    int passes = 0;
-    while (pump.nowMs() < deadline) {
-        pump.waitForEvents(deadline);
-        ++passes;
-    }
-    // One pass when the wake-up timer fires; a few more would be stray events, never a spin.
-    EXPECT_LE(passes, 5);
-}
-
-TEST(QtEventPumpTest, APostedMessageEndsAWaitWithoutDeadline) {
-    QtEventPump pump;
-    WindowMessageBridge bridge;
-    bool done = false;
-    bridge.hook([&](std::uint32_t, std::uint32_t, std::int32_t, std::int32_t) {
-        done = true;
-        return 0;
-    });
-    std::thread worker([h = bridge.handle()] { winmsg_post(h, 1034, 0, 0); });
-    while (!done)
-        pump.waitForEvents(std::nullopt);
-    worker.join();
-    EXPECT_TRUE(done);
+TEST(SteadyClockTest, StartsAtZeroAndOnlyMovesForward) {
+    const SteadyClock clock;
+    const std::int64_t first = clock.nowMs();
+    // Counted from the clock's own start, not from some epoch.
+    EXPECT_GE(first, 0);
+    EXPECT_LT(first, 1000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const std::int64_t later = clock.nowMs();
+    // A sleep lasts at least as long as asked, so the clock moved at least that far.
+    EXPECT_GE(later - first, 30);
 }
 
 // Waits, handling events, until the first instance has seen `count` activations.

@@ -91,11 +91,7 @@ struct ProgramsFixture {
         for (int slot = 0; slot < 5; ++slot)
             launcher.files.insert(FakeProgramSettings::path(slot));
     }
-    void runUntil(std::int64_t ms) {
-        while (clock.now < ms)
-            events.waitForEvents(ms);
-        events.pump();
-    }
+    void runUntil(std::int64_t ms) { events.runUntil(ms); }
     std::vector<std::pair<std::int64_t, int>> launchedSlots() const {
         std::vector<std::pair<std::int64_t, int>> out;
         for (const Launch &l : launcher.launches)

@@ -84,7 +84,7 @@ TEST(WindowHookTest, CompletionsSetTheDoneFlagOnlyWhileHooked) {
 TEST(PlaceWindowTest, TwipsBecomePixelsAndTheSizeIsKept) {
     CoreFixture f;
     f.cancelWindow.geometry = QRect(0, 0, 200, 80);
-    f.core.PlaceWindow(f.cancelWindow, true, 1500, 900);
+    PlaceWindow(f.cancelWindow, true, 1500, 900);
     EXPECT_EQ(f.cancelWindow.geometry, QRect(100, 60, 200, 80));
     EXPECT_TRUE(f.cancelWindow.topmost);
 }

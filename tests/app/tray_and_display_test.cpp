@@ -10,10 +10,10 @@ TEST(TrayRetryTest, NoTrayIsRetriedEveryFiveSecondsTenTimesThenGivenUp) {
     f.tray.available = false;
     f.main();
     EXPECT_EQ(f.window.iconTimer, 5000);
-    EXPECT_EQ(f.core.state.TrayRetryCount, 1);
+    EXPECT_EQ(f.core.trayIcon.TrayRetryCount, 1);
     int ticks = 0;
     while (f.window.iconTimer != 0 && ticks < 20) {
-        f.core.TimerIconTick();
+        f.core.trayIcon.TimerIconTick();
         ++ticks;
     }
     EXPECT_EQ(ticks, 10);
@@ -24,9 +24,9 @@ TEST(TrayRetryTest, ATrayThatAppearsStopsTheRetriesAndGetsTheLinePicture) {
     CoreFixture f;
     f.tray.available = false;
     f.main();
-    f.core.TimerIconTick();
+    f.core.trayIcon.TimerIconTick();
     f.tray.available = true;
-    f.core.TimerIconTick();
+    f.core.trayIcon.TimerIconTick();
     EXPECT_EQ(f.window.iconTimer, 0);
     EXPECT_TRUE(f.tray.present);
     EXPECT_EQ(f.tray.pictures.back(), TRAY_IDLE);
@@ -63,10 +63,10 @@ TEST(DisplayModeTest, HideDoesNothingWhileAnotherWindowOfTheProgramIsActive) {
     CoreFixture f;
     f.main();
     f.window.active = false;
-    f.core.HideToTray();
+    f.core.windowModes.HideToTray();
     EXPECT_EQ(f.window.state, WindowState::Normal);
     f.window.active = true;
-    f.core.HideToTray();
+    f.core.windowModes.HideToTray();
     EXPECT_EQ(f.window.state, WindowState::Minimized);
 }
 
@@ -74,10 +74,10 @@ TEST(DisplayModeTest, MinimisedWindowLeavesOnlyTheTray) {
     CoreFixture f;
     f.main();
     f.window.state = WindowState::Minimized;
-    f.core.WindowResized();
+    f.core.windowModes.WindowResized();
     EXPECT_FALSE(f.window.visible);
     EXPECT_TRUE(f.window.enabled[Command::TrayShow]);
-    f.core.ShowWindowNormal();
+    f.core.windowModes.ShowWindowNormal();
     EXPECT_EQ(f.window.state, WindowState::Normal);
     EXPECT_TRUE(f.window.visible);
 }
@@ -91,22 +91,22 @@ TEST(NoTrayTest, TheWindowStaysReachableAndOffersTheTrayMenu) {
     f.settings.hyouzi = 1;
     f.main();
     EXPECT_EQ(f.window.state, WindowState::Minimized);
-    f.core.WindowResized(); // what the window reports after the minimise
+    f.core.windowModes.WindowResized(); // what the window reports after the minimise
     EXPECT_TRUE(f.window.visible);
     EXPECT_TRUE(f.window.trayMenuInWindow);
     EXPECT_TRUE(f.window.enabled[Command::TrayShow]); // 表示 brings it back to normal
     while (f.window.iconTimer != 0)
-        f.core.TimerIconTick();
-    EXPECT_EQ(f.core.state.TrayRetryCount, 10);
+        f.core.trayIcon.TimerIconTick();
+    EXPECT_EQ(f.core.trayIcon.TrayRetryCount, 10);
     EXPECT_TRUE(f.window.trayMenuInWindow);
 
-    f.core.ShowWindowNormal();
-    f.core.HideToTray();
-    f.core.WindowResized();
+    f.core.windowModes.ShowWindowNormal();
+    f.core.windowModes.HideToTray();
+    f.core.windowModes.WindowResized();
     EXPECT_EQ(f.window.state, WindowState::Minimized);
     EXPECT_TRUE(f.window.visible);
     f.window.state = WindowState::Normal;
-    f.core.WindowResized();
+    f.core.windowModes.WindowResized();
     EXPECT_TRUE(f.window.visible);
 }
 
@@ -117,12 +117,12 @@ TEST(NoTrayTest, ATrayThatAppearsLaterTakesTheMinimisedWindow) {
     f.tray.available = false;
     f.settings.hyouzi = 1;
     f.main();
-    f.core.WindowResized();
+    f.core.windowModes.WindowResized();
     ASSERT_TRUE(f.window.visible);
-    f.core.TimerIconTick();
+    f.core.trayIcon.TimerIconTick();
     EXPECT_TRUE(f.window.trayMenuInWindow);
     f.tray.available = true;
-    f.core.TimerIconTick();
+    f.core.trayIcon.TimerIconTick();
     EXPECT_FALSE(f.window.trayMenuInWindow);
     EXPECT_FALSE(f.window.visible);
     f.windowMessages.post(MSG_TRAY, 1, WM_LBUTTONDOWN); // and the icon brings it back

@@ -40,11 +40,11 @@ TEST_F(UploadPicture, WhileAnotherJobHasTheLineOnlyTheConnectedPictureChangesAtO
         {TRAY_FAILED, true, TRAY_FAILED},
     };
     for (const auto &c : cases) {
-        core.TraySetPicture(c.before);
+        core.trayIcon.TraySetPicture(c.before);
         holdLine(5000);
         PollForUpload(core, c.busy);
         EXPECT_EQ(library.conditionCalls, 0);
-        EXPECT_EQ(core.state.TrayPicture, c.after) << c.before;
+        EXPECT_EQ(core.trayIcon.TrayPicture, c.after) << c.before;
         EXPECT_TRUE(core.line().pollQueued()); // the poll follows once the line is free
         library.line = LINE_IDLE;
         settle();
@@ -53,10 +53,10 @@ TEST_F(UploadPicture, WhileAnotherJobHasTheLineOnlyTheConnectedPictureChangesAtO
 }
 
 TEST_F(UploadPicture, NothingAfterShutdownBegan) {
-    core.TraySetPicture(TRAY_CONNECTED);
+    core.trayIcon.TraySetPicture(TRAY_CONNECTED);
     core.state.ExitInProgress = true;
     PollForUpload(core, true);
-    EXPECT_EQ(core.state.TrayPicture, TRAY_CONNECTED);
+    EXPECT_EQ(core.trayIcon.TrayPicture, TRAY_CONNECTED);
     EXPECT_EQ(library.conditionCalls, 0);
 }
 
