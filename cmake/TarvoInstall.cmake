@@ -30,6 +30,7 @@ install(TARGETS Quaystone winmsg
     NAMELINK_COMPONENT development)
 install(TARGETS quaystone-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT cli)
 install(FILES ${PROJECT_SOURCE_DIR}/library/include/quaystone/quaystone.h
+  ${PROJECT_SOURCE_DIR}/library/include/quaystone/quaystone_ext.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quaystone COMPONENT development)
 install(FILES ${PROJECT_SOURCE_DIR}/library/winmsg/include/winmsg/winmsg.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/winmsg COMPONENT development)

@@ -3,6 +3,7 @@
 #include "class3/tftp_transfer.h"
 
 #include <cstdlib>
+#include <vector>
 
 using namespace qs::class3;
 
@@ -33,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     read.start();
     write.start();
     broadcast.start();
+    std::vector<TransferResult> settled;
     size_t i = 0;
     while (i + 4 <= size) {
         const uint8_t kind = data[i];
@@ -56,8 +58,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
               broadcast.progress() - before[2] <= 1);
         check(knownStatus(read.status()) && knownStatus(write.status()));
         check(read.result().bytes.size() <= kTftpMaxData);
+        for (auto &r : broadcast.takeSettled())
+            settled.push_back(std::move(r));
     }
     broadcast.onSilence();
-    check(broadcast.completed().size() <= kTftpMaxSenders);
+    for (auto &r : broadcast.takeSettled())
+        settled.push_back(std::move(r));
+    // What was handed out early, and the rest at the end, is the completed list: each sender
+    // once, in the same order, with the same answer.
+    const auto completed = broadcast.completed();
+    check(completed.size() <= kTftpMaxSenders && settled.size() == completed.size());
+    for (size_t k = 0; k < settled.size(); ++k)
+        check(settled[k].sender == completed[k].sender && settled[k].bytes == completed[k].bytes &&
+              settled[k].isError == completed[k].isError);
     return 0;
 }

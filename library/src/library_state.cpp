@@ -48,6 +48,11 @@ LibraryState::Fetched LibraryState::fetchList() {
     return f;
 }
 
+std::shared_ptr<DiscoveryList> LibraryState::peekList() {
+    std::lock_guard lock(mutex_);
+    return list_;
+}
+
 LibraryState &libraryState() {
     // Never destroyed: detached workers may still release slots while the process exits.
     static LibraryState *s = new LibraryState;

@@ -38,6 +38,9 @@ class LibraryState {
     // are one step: a search starting in between could otherwise have its list, still being
     // filled, handed out.
     Fetched fetchList();
+    // The list a running search fills, or the finished one nobody has fetched yet, left in
+    // place; null when there is neither.
+    std::shared_ptr<DiscoveryList> peekList();
 
   private:
     Lock mutex_;

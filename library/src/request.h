@@ -6,7 +6,9 @@
 #include "socket_layer.h"
 
 #include "os/lock.h"
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include <mutex>
@@ -31,6 +33,21 @@ struct DiscoveryList {
         if (records.size() >= max) return false;
         records.push_back(r);
         return true;
+    }
+    size_t size() {
+        std::lock_guard lock(mutex);
+        return records.size();
+    }
+    void truncate(size_t count) {
+        std::lock_guard lock(mutex);
+        if (count < records.size()) records.resize(count);
+    }
+    // Copies the first min(room, size) records to out; returns how many the list holds.
+    size_t copyTo(RouterRecord *out, size_t room) {
+        std::lock_guard lock(mutex);
+        const size_t n = std::min(room, records.size());
+        if (n > 0) std::memcpy(out, records.data(), n * sizeof(RouterRecord));
+        return records.size();
     }
 };
 

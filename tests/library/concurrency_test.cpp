@@ -1,6 +1,7 @@
 // Many callers at once on real threads: requests overlap, busy slots serialise only their own
 // kind, cleanup may run in the middle, and every accepted asynchronous request posts once.
 #include "quaystone/quaystone.h"
+#include "quaystone/quaystone_ext.h"
 
 #include "fake_platform.h"
 #include "reply_builder.h"
@@ -9,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 using namespace qs;
@@ -132,5 +134,72 @@ TEST(Concurrency, AListIsNeverHandedOutWhileItsSearchRuns) {
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     KZV_Cleanup();
+    setPlatform(systemPlatform());
+}
+
+TEST(Concurrency, LookingAtTheListWhileSearchesRunAndFetchesAndCleanupsTakeIt) {
+    // One thread keeps searching, another keeps fetching and cleaning up, a third looks at the
+    // list: every look sees nothing or the one router, whole, and nothing is used after a
+    // cleanup or a fetch let go of it.
+    static FakeClock clock;
+    static FakeNetwork network{clock};
+    static RecordingPoster poster;
+    network.peer = connectedRouter;
+    Platform real = systemPlatform();
+    KZV_Cleanup();
+    setPlatform(Platform{&clock, &network, real.threads, &poster});
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> started{0};
+    std::thread searcher([&] {
+        const NotifyTarget target{1, 1034};
+        while (!stop)
+            if (KZV_Find(&target, 4) == KZV_OK) ++started;
+    });
+    // Fetches take finished lists, cleanups any list, while the looks copy from them.
+    std::thread cleaner([&] {
+        while (!stop) {
+            RouterRecord out[4];
+            int32_t count = 0;
+            KZV_GetInformation(out, &count);
+            std::this_thread::yield();
+            KZV_Cleanup();
+            std::this_thread::yield();
+        }
+    });
+    int seen = 0, wrong = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (seen < 200 && std::chrono::steady_clock::now() < until) {
+        RouterRecord out[4];
+        std::memset(out, 0, sizeof out);
+        int32_t count = -1;
+        const int32_t rc = QSX_PeekFound(out, 4, &count);
+        if (rc == KZV_E_NO_LIST && count == 0) continue;
+        if (rc != KZV_OK || count < 0 || count > 1) {
+            ++wrong;
+            continue;
+        }
+        if (count == 1) {
+            ++seen;
+            if (out[0].address != 0x0A4D0001 || std::strcmp(out[0].name, "r") != 0) ++wrong;
+        }
+    }
+    stop = true;
+    searcher.join();
+    cleaner.join();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(seen, 0);
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (poster.posts().size() < static_cast<size_t>(started.load()) &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    KZV_Cleanup();
+    // A worker posts its completion before it lets go of its socket layer, and with cleanups
+    // all the time it is often the last holder: the fakes must outlive every layer.
+    while (network.cleanups.load() != network.startups.load() &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(network.cleanups.load(), network.startups.load());
     setPlatform(systemPlatform());
 }

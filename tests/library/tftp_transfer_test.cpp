@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace qs::class3;
 
 namespace {
@@ -296,4 +298,54 @@ TEST(TftpBroadcast, JunkFromManyAddressesTakesNoPlace) {
     auto done = b.completed();
     ASSERT_EQ(done.size(), 1u);
     EXPECT_EQ(done[0].sender, 1u);
+}
+
+TEST(TftpBroadcast, SettledAnswersAreHandedOutInArrivalOrderOnce) {
+    // A sender still in transfer holds back those that came after it, so the early hand-out
+    // gives the same order as the list made at the end; an abandoned or silent one does not
+    // hold anything back for ever.
+    using Action = std::function<void(BroadcastRead &)>;
+    auto data = [](uint32_t from, uint16_t n, size_t size) -> Action {
+        return [=](BroadcastRead &b) { b.onDatagram({from, 7000}, makeData(n, block(size, 1))); };
+    };
+    struct Step {
+        const char *name;
+        Action action;
+        std::vector<uint32_t> handed;
+    } steps[] = {
+        {"1 starts a two-block answer", data(1, 1, 512), {}},
+        {"2 answers in one block: held back by 1", data(2, 1, 68), {}},
+        {"3 answers with an error: held back too",
+         [](BroadcastRead &b) {
+             b.onDatagram({3, 7000}, makeError(7, "0001/00301400/abcd"));
+         },
+         {}},
+        {"1 completes: 1, 2 and 3 in arrival order", data(1, 2, 5), {1, 2, 3}},
+        {"4 starts an answer", data(4, 1, 512), {}},
+        {"5 answers: held back by 4", data(5, 1, 10), {}},
+        {"4 outgrows the bound and is dropped: 5 goes",
+         [](BroadcastRead &b) {
+             for (uint16_t n = 2; n <= 129; ++n)
+                 b.onDatagram({4, 7000}, makeData(n, block(512, 4)));
+         },
+         {5}},
+        {"6 starts and never finishes", data(6, 1, 512), {}},
+        {"7 answers: held back by 6", data(7, 1, 10), {}},
+        {"silence: 7 goes, 6 never", [](BroadcastRead &b) { b.onSilence(); }, {7}},
+        {"nothing twice", [](BroadcastRead &) {}, {}},
+    };
+    BroadcastRead b("search///");
+    b.start();
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.name);
+        s.action(b);
+        std::vector<uint32_t> handed;
+        for (const auto &r : b.takeSettled())
+            handed.push_back(r.sender);
+        EXPECT_EQ(handed, s.handed);
+    }
+    std::vector<uint32_t> all;
+    for (const auto &r : b.completed())
+        all.push_back(r.sender);
+    EXPECT_EQ(all, (std::vector<uint32_t>{1, 2, 3, 5, 7}));
 }

@@ -110,7 +110,9 @@ int runClear(const CommandContext &c, RouterRecord &r) {
 
 int runFind(const CommandContext &c) {
     RouterSearch &s = c.search;
-    if (!s.discover(c.invocation.max)) return kExitFailed;
+    const auto max = static_cast<size_t>(c.invocation.max);
+    if (!s.discover(c.invocation.max, [max](const auto &found) { return found.size() >= max; }))
+        return kExitFailed;
     if (c.credentials) s.unlockAll(*c.credentials);
     if (c.invocation.json) {
         std::cout << "{\"ok\":true,\"routers\":[";
@@ -149,7 +151,12 @@ int runDemo(const CommandContext &c) {
 
 int runOnRouter(const CommandContext &c) {
     const Invocation &inv = c.invocation;
-    if (!c.search.discover(KZV_MAX_ROUTERS)) return kExitFailed;
+    // Stops listening once the named router has answered; one named by a name it tells only
+    // with credentials keeps the whole search.
+    if (!c.search.discover(KZV_MAX_ROUTERS, [&inv](const auto &found) {
+            return RouterSearch::names(inv.router, found);
+        }))
+        return kExitFailed;
     const RouterSearch::Found found = c.search.lookup(inv.router, c.credentials);
     if (!found.router) return found.status;
     RouterRecord &r = *found.router;

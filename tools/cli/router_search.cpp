@@ -3,6 +3,9 @@
 #include "record_format.h"
 #include "reporting.h"
 
+#include "quaystone/quaystone_ext.h"
+
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <iostream>
@@ -13,28 +16,63 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// Routers answer within milliseconds of each other; a look this often ends the wait soon after
+// the one that was needed, at little cost.
+constexpr auto kLookEvery = 20ms;
+
 std::string nameOf(const RouterRecord &r) {
     return std::string(r.name, strnlen(r.name, sizeof r.name));
 }
 
 } // namespace
 
-bool RouterSearch::discover(int max) {
+bool RouterSearch::discover(int max, const Enough &enough) {
     NotifyTarget t{inbox_.window(), kFindMessage};
     int32_t rc = KZV_Find(&t, max);
     if (rc != KZV_OK) return printFailure(json_, "find", rc), false;
-    // The library bounds its search; this only guards against a lost completion.
-    auto done = inbox_.wait(kFindMessage, 60s);
-    if (!done) return printFailure(json_, "find", KZV_E_NO_ANSWER), false;
-    // A socket failure of one router family is reported, but the other may still have found
-    // routers: fetch the list either way.
-    if (done->wparam != KZV_OK) printFailure(json_, "find", done->wparam, done->lparam);
+    // The library bounds its search; the deadline only guards against a lost completion.
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    std::vector<RouterRecord> sofar(static_cast<size_t>(max));
+    for (;;) {
+        // Short waits: between them the routers that have answered are looked at.
+        auto done = inbox_.wait(kFindMessage, enough ? kLookEvery : 60s);
+        if (done && done->wparam == KZV_E_FAIL && done->lparam == 0) {
+            // The class 2 socket failed; the class 3 search still runs and ends with its own
+            // completion.
+            printFailure(json_, "find", done->wparam, done->lparam);
+            continue;
+        }
+        if (done) {
+            // The class 3 search failed, but class 2 routers may have been found: fetch the
+            // list either way.
+            if (done->wparam != KZV_OK) printFailure(json_, "find", done->wparam, done->lparam);
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            return printFailure(json_, "find", KZV_E_NO_ANSWER), false;
+        int32_t count = 0;
+        if (QSX_PeekFound(sofar.data(), max, &count) != KZV_OK) continue;
+        sofar.resize(static_cast<size_t>(std::min(count, max)));
+        if (enough(sofar)) {
+            records_ = std::move(sofar);
+            return true;
+        }
+        sofar.resize(static_cast<size_t>(max));
+    }
     records_.assign(static_cast<size_t>(max), RouterRecord{});
     int32_t count = 0;
     rc = KZV_GetInformation(records_.data(), &count);
     if (rc != KZV_OK) return printFailure(json_, "find", rc), false;
     records_.resize(static_cast<size_t>(count));
     return true;
+}
+
+bool RouterSearch::names(const std::string &key, const std::vector<RouterRecord> &records) {
+    uint32_t address = 0;
+    const bool numeric = parseAddress(key, address);
+    for (const auto &r : records)
+        if (numeric ? r.address == address : !isLocked(r) && key == nameOf(r)) return true;
+    return false;
 }
 
 int32_t RouterSearch::unlock(RouterRecord &r, const Credentials &c) {

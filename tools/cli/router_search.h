@@ -7,6 +7,7 @@
 
 #include "quaystone/quaystone.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,8 +21,13 @@ class RouterSearch {
     RouterSearch(const RouterSearch &) = delete;
     RouterSearch &operator=(const RouterSearch &) = delete;
 
-    // One discovery of up to max routers; false after reporting a failure.
-    bool discover(int max);
+    // Tells from the routers accepted so far whether the caller has what it needs.
+    using Enough = std::function<bool(const std::vector<RouterRecord> &)>;
+
+    // One discovery of up to max routers; false after reporting a failure. It ends as soon as
+    // `enough` says so (the library's search then goes on by itself, unwatched), or else when
+    // the library's search ends.
+    bool discover(int max, const Enough &enough = {});
 
     // Gives the credentials to every locked router found; the ones that take them now show
     // their names. Returns how many refused them.
@@ -31,6 +37,10 @@ class RouterSearch {
         RouterRecord *router = nullptr;
         int status = 0; // the exit status when there is no router
     };
+    // Whether `key` names one of records without credentials: then a search may stop once it
+    // has that router. A locked router tells its name only after the whole search.
+    static bool names(const std::string &key, const std::vector<RouterRecord> &records);
+
     // The router `key` names, given the credentials when it asks for them; reports why not.
     Found lookup(const std::string &key, const std::optional<Credentials> &c);
 

@@ -32,6 +32,7 @@ LIST
     libquaystone-dev)
         cat <<LIST
 include/quaystone/quaystone.h
+include/quaystone/quaystone_ext.h
 include/winmsg/winmsg.h
 $libdir/libQuaystone.so -> libQuaystone.so.$major
 $libdir/libwinmsg.so -> libwinmsg.so.$major

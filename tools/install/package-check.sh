@@ -4,6 +4,7 @@
 #     <name>_<version>_amd64.deb;
 #   - their control fields: maintainer, section, description, the dependencies among them and
 #     from dpkg-shlibdeps, none of the client's on Qt Widgets or X11, the library's shlibs;
+#   - the packaged library's dynamic symbols: exactly the intended interface;
 #   - their contents: exactly the installed files of their component, all under /usr, the
 #     libraries in the multiarch folder; the desktop entry and the metainfo as
 #     desktop-file-validate and appstreamcli read them;
@@ -68,6 +69,10 @@ dpkg-deb --ctrl-tarfile "${deb[$library]}" | tar -xO ./shlibs >"$work/shlibs" ||
     fail "$library has no shlibs file"
 grep -qx "libQuaystone ${version%%.*} $library (>= $version)" "$work/shlibs" ||
     fail "$library's shlibs: $(cat "$work/shlibs")"
+mkdir -p "$work/lib"
+dpkg-deb -x "${deb[$library]}" "$work/lib"
+"$here/check-exports.sh" "$work/lib/usr/$libdir/libQuaystone.so.$version" ||
+    fail "$library: the library's exports"
 
 for package in "${packages[@]}"; do
     dpkg-deb -c "${deb[$package]}" | awk '{print $6}' | grep -v '^\./$' | grep -v '^\./usr/' &&

@@ -182,15 +182,16 @@ void fillFromSearch(RouterRecord &record, const SearchFile &f) {
 
 int search(Context &ctx, Request &req, const DiscoveryBudget &budget) {
     BroadcastRead read(fileName(AuthContext{}, Command::Search));
-    if (runBroadcast(ctx.network, ctx.clock, read, budget.end()) != kTransferDone)
-        return KZV_E_FAIL;
-    for (const TransferResult &r : read.completed()) {
+    // Each router goes on the list as soon as its answer is complete, so that a caller looking
+    // at the list while the search runs sees it without waiting for the LAN to fall silent.
+    const size_t before = req.list->size();
+    auto accept = [&](const TransferResult &r) {
         RouterRecord record;
         std::memset(&record, 0, sizeof record);
         if (r.isError) {
-            if (r.errorCode != 7) continue;
+            if (r.errorCode != 7) return;
             auto ch = parseChallenge(r.bytes);
-            if (!ch) continue;
+            if (!ch) return;
             record.address = r.sender;
             record.model_code = ch->modelCode;
             record.key_id = ch->keyId;
@@ -198,14 +199,18 @@ int search(Context &ctx, Request &req, const DiscoveryBudget &budget) {
             record.auth_flag = 1;
             record.from_challenge = 1;
         } else {
-            if (parseTextAnswer(r.bytes)) continue;
+            if (parseTextAnswer(r.bytes)) return;
             auto f = readSearchFile(r.bytes);
-            if (!f) continue;
+            if (!f) return;
             fillFromSearch(record, *f);
         }
-        if (!offers(record.model_code, kOpFind) || !class2::acceptableKeyId(record.key_id))
-            continue;
-        if (!req.list->append(record)) break;
+        if (!offers(record.model_code, kOpFind) || !class2::acceptableKeyId(record.key_id)) return;
+        req.list->append(record);
+    };
+    if (runBroadcast(ctx.network, ctx.clock, read, budget.end(), accept) != kTransferDone) {
+        // A failed stage adds nothing to the list the search ends with.
+        req.list->truncate(before);
+        return KZV_E_FAIL;
     }
     return KZV_OK;
 }

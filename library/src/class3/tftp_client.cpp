@@ -57,7 +57,13 @@ int runTransfer(Network &net, Clock &clock, UnicastTransfer &transfer) {
     return transfer.status();
 }
 
-int runBroadcast(Network &net, Clock &clock, BroadcastRead &read, int64_t endMs) {
+int runBroadcast(Network &net, Clock &clock, BroadcastRead &read, int64_t endMs,
+                 const SettledSink &settled) {
+    auto handOn = [&] {
+        if (!settled) return;
+        for (const TransferResult &r : read.takeSettled())
+            settled(r);
+    };
     auto sock = net.openUdp(true);
     if (!sock || !sendOut(*sock, read.start())) return kTransferSocketFailure;
     int64_t quietUntil = clock.nowMs() + kWaitMs;
@@ -66,6 +72,7 @@ int runBroadcast(Network &net, Clock &clock, BroadcastRead &read, int64_t endMs)
         const int64_t until = std::min(quietUntil, endMs);
         if (now >= until) {
             read.onSilence();
+            handOn();
             continue;
         }
         int w = sock->waitReadable(msUntil(until, now));
@@ -78,7 +85,9 @@ int runBroadcast(Network &net, Clock &clock, BroadcastRead &read, int64_t endMs)
             }))
             return kTransferSocketFailure;
         if (read.progress() != before) quietUntil = clock.nowMs() + kWaitMs;
+        // The acknowledgement goes first: it is what the router waits for.
         if (out && !sendOut(*sock, *out)) return kTransferSocketFailure;
+        if (read.progress() != before) handOn();
     }
     return read.status();
 }

@@ -172,4 +172,15 @@ std::vector<TransferResult> BroadcastRead::completed() const {
     return out;
 }
 
+std::vector<TransferResult> BroadcastRead::takeSettled() {
+    std::vector<TransferResult> out;
+    const bool done = status_ != kTransferRunning;
+    for (; handed_ < senders_.size(); ++handed_) {
+        const Sender &s = senders_[handed_];
+        if (!done && !s.complete && !s.abandoned) break;
+        if (s.complete) out.push_back(s.result);
+    }
+    return out;
+}
+
 } // namespace qs::class3

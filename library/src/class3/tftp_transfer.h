@@ -101,6 +101,11 @@ class BroadcastRead {
     uint32_t progress() const { return progress_; }
     // Senders whose transfer completed, in order of first arrival.
     std::vector<TransferResult> completed() const;
+    // The completed transfers not handed out before, in the same order as completed(). While
+    // the read runs, a sender still in transfer holds back the ones that arrived after it, so
+    // that what is handed out early never reorders the final list; once the read is done,
+    // everything completed is handed out.
+    std::vector<TransferResult> takeSettled();
 
   private:
     struct Sender {
@@ -112,6 +117,7 @@ class BroadcastRead {
     };
     std::vector<uint8_t> request_;
     std::vector<Sender> senders_;
+    size_t handed_ = 0; // senders_ before this index have been through takeSettled()
     int status_ = kTransferRunning;
     uint32_t progress_ = 0;
 };

@@ -132,11 +132,13 @@ class WinMsgPoster final : public Poster {
 } // namespace
 
 Platform systemPlatform() {
-    static SystemClock clock;
-    static PosixNetwork network;
-    static StdThreads threads;
-    static WinMsgPoster poster;
-    return Platform{&clock, &network, &threads, &poster};
+    // Leaked on purpose: a detached worker (a search the caller stopped waiting for) may still
+    // use them while the process exits and runs its static destructors.
+    static SystemClock *clock = new SystemClock;
+    static PosixNetwork *network = new PosixNetwork;
+    static StdThreads *threads = new StdThreads;
+    static WinMsgPoster *poster = new WinMsgPoster;
+    return Platform{clock, network, threads, poster};
 }
 
 } // namespace qs
