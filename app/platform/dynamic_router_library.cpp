@@ -1,6 +1,6 @@
 #include "dynamic_router_library.h"
 
-#include <dlfcn.h>
+#include "library_file.h"
 
 namespace tarvo {
 
@@ -27,7 +27,7 @@ DynamicRouterLibrary::~DynamicRouterLibrary() {
 
 namespace {
 template <typename F> F bind(void *handle, const char *name) {
-    void *symbol = dlsym(handle, name);
+    void *symbol = FindLibraryExport(handle, name);
     if (symbol == nullptr) throw LibraryUnavailable(std::string("missing export ") + name);
     return reinterpret_cast<F>(symbol);
 }
@@ -35,15 +35,7 @@ template <typename F> F bind(void *handle, const char *name) {
 
 const DynamicRouterLibrary::Exports &DynamicRouterLibrary::bound() {
     if (exports_ != nullptr) return *exports_;
-    if (handle_ == nullptr) {
-        // Only the file beside the program: never one found on a search path.
-        const std::string path = folder_ + "/" + fileName_;
-        handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (handle_ == nullptr) {
-            const char *why = dlerror();
-            throw LibraryUnavailable(why != nullptr ? why : path);
-        }
-    }
+    if (handle_ == nullptr) handle_ = OpenLibraryFile(folder_, fileName_);
     auto *e = new Exports{
         bind<decltype(Exports::GetDllVersion)>(handle_, "KZV_GetDllVersion"),
         bind<decltype(Exports::Find)>(handle_, "KZV_Find"),

@@ -1,18 +1,18 @@
 // The PC's address towards the router on Windows: the source address Winsock picks for a UDP
 // socket connected to the router, which sends nothing.
-#include "route_lan_address.h"
+#include "source_address.h"
 
 #include <QHostAddress>
-#include <QNetworkInterface>
-
 #include <winsock2.h>
 
 namespace tarvo {
 
 namespace {
+// The router family 2 port; any port would do, nothing is sent.
 constexpr unsigned short kProbePort = 4449;
+} // namespace
 
-QString sourceAddressTowards(quint32 router) {
+QString SourceAddressTowards(quint32 router) {
     // Qt has started Winsock for the program already; this keeps it started for this call too.
     WSADATA data;
     if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return {};
@@ -33,30 +33,6 @@ QString sourceAddressTowards(quint32 router) {
     }
     WSACleanup();
     return result;
-}
-
-QString firstNonLoopback() {
-    for (const QNetworkInterface &nic : QNetworkInterface::allInterfaces()) {
-        const auto flags = nic.flags();
-        if (!(flags & QNetworkInterface::IsUp) || (flags & QNetworkInterface::IsLoopBack)) continue;
-        for (const QNetworkAddressEntry &entry : nic.addressEntries()) {
-            const QHostAddress a = entry.ip();
-            if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback())
-                return a.toString();
-        }
-    }
-    return {};
-}
-} // namespace
-
-QString RouteLanAddress::lanAddress(const QString &router) const {
-    QHostAddress address;
-    if (address.setAddress(router) && address.protocol() == QAbstractSocket::IPv4Protocol &&
-        address.toIPv4Address() != 0) {
-        const QString towards = sourceAddressTowards(address.toIPv4Address());
-        if (!towards.isEmpty()) return towards;
-    }
-    return firstNonLoopback();
 }
 
 } // namespace tarvo
