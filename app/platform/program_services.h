@@ -25,9 +25,13 @@ class ProgramServices : public CoreServices {
     void terminateNow() override;
     void quit() override;
 
-    void setMainTimer(QTimer *timer) { mainTimer_ = timer; }
+    void setMainTimer(QTimer *timer) {
+        mainTimer_ = timer;
+    }
     // Chosen once at start-up (ChooseDataFolder).
-    void setDataFolder(const QString &folder) { dataFolder_ = folder; }
+    void setDataFolder(const QString &folder) {
+        dataFolder_ = folder;
+    }
 
   private:
     QString dataFolder_ = programFolder();
