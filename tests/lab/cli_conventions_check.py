@@ -5,10 +5,11 @@ has them, asking for the line's present state succeeds, and output that cannot b
 failure. Runs on the lab's PC host; the cli's path is the only argument."""
 import json
 import os
-import socket
 import subprocess
 import sys
 import unittest
+
+from emulator_control import control
 
 CLI = sys.argv.pop(1) if len(sys.argv) > 1 else "quaystone-cli"
 CLASS2 = "10.77.1.1"
@@ -16,21 +17,6 @@ LOCKED = "10.77.3.2"
 CREDENTIALS = ("--user", "admin", "--password-env", "QS_TEST_PASSWORD")
 ENV = {"QS_TEST_PASSWORD": "s3cret"}
 TRY_HELP = "Try 'quaystone-cli --help'."
-
-
-def control(command):
-    """One command to the emulator's control socket; the lines of its answer after 'ok'."""
-    with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
-        s.connect(os.environ["QS_LAB_CONTROL"])
-        s.sendall(command.encode() + b"\n")
-        s.shutdown(socket.SHUT_WR)
-        data = b""
-        while chunk := s.recv(65536):
-            data += chunk
-    lines = data.decode().splitlines()
-    if not lines or not lines[0].startswith("ok"):
-        raise AssertionError(f"{command}: {lines}")
-    return lines[1:]
 
 
 def cli(*args, stdin=None, stdout=subprocess.PIPE):

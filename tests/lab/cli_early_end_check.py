@@ -4,33 +4,18 @@ class 3 search began). The proof is in the emulator's log: the last router's ans
 acknowledged only by a client that waited for it. Runs on the lab's PC host; the cli's path is
 the only argument."""
 import json
-import os
-import socket
 import subprocess
 import sys
 import time
 import unittest
+
+from emulator_control import control
 
 CLI = sys.argv.pop(1) if len(sys.argv) > 1 else "quaystone-cli"
 LAST = "last"  # the emulator's name of the router answering last
 # The last router answers 3.1 s after the class 3 search began, which is a second or more after
 # the command started; a client that waited for it cannot have ended before this.
 LAST_ANSWER_S = 4.0
-
-
-def control(command):
-    """One command to the emulator's control socket; the lines of its answer after 'ok'."""
-    with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
-        s.connect(os.environ["QS_LAB_CONTROL"])
-        s.sendall(command.encode() + b"\n")
-        s.shutdown(socket.SHUT_WR)
-        data = b""
-        while chunk := s.recv(65536):
-            data += chunk
-    lines = data.decode().splitlines()
-    if not lines or not lines[0].startswith("ok"):
-        raise AssertionError(f"{command}: {lines}")
-    return lines[1:]
 
 
 def run(*args):
