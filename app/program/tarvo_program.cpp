@@ -1,6 +1,7 @@
 #include "tarvo_program.h"
 
 #include "about_window.h"
+#include "application_version.h"
 #include "bas_main.h"
 #include "clock_correction.h"
 #include "connection_log.h"
@@ -45,17 +46,6 @@
 
 namespace tarvo {
 
-namespace {
-settings::ProgramVersion programVersion() {
-    const QStringList parts = QCoreApplication::applicationVersion().split(QLatin1Char('.'));
-    settings::ProgramVersion v;
-    v.major = parts.value(0).toInt();
-    v.minor = parts.value(1).toInt();
-    v.revision = parts.value(2).toInt();
-    return v;
-}
-} // namespace
-
 struct TarvoProgram::Parts {
     explicit Parts(Options o) : options(std::move(o)) {}
     Options options;
@@ -76,8 +66,8 @@ struct TarvoProgram::Parts {
                                    ? ChooseDataFolder(QCoreApplication::applicationDirPath())
                                    : options.dataFolder;
     settings::Settings store{dataFolder.toStdString(),
-                             QCoreApplication::applicationDirPath().toStdString(), programVersion(),
-                             effects};
+                             QCoreApplication::applicationDirPath().toStdString(),
+                             ApplicationProgramVersion(), effects};
     SettingsView settingsView{store};
     ProgramModules services;
     BasMain core{CorePorts{library, window, cancelWindow, messages, events, alarm, tray,

@@ -1,5 +1,6 @@
 #include "tarvo_service.h"
 
+#include "application_version.h"
 #include "bas_main.h"
 #include "child_program_launcher.h"
 #include "clock_correction.h"
@@ -43,15 +44,6 @@
 namespace tarvo::service {
 
 namespace {
-settings::ProgramVersion programVersion() {
-    const QStringList parts = QCoreApplication::applicationVersion().split(QLatin1Char('.'));
-    settings::ProgramVersion v;
-    v.major = parts.value(0).toInt();
-    v.minor = parts.value(1).toInt();
-    v.revision = parts.value(2).toInt();
-    return v;
-}
-
 constexpr int kSearchPeriodMs = 60000;
 } // namespace
 
@@ -82,8 +74,8 @@ struct TarvoService::Parts {
     NoHelpViewer help;
     ServiceSettingsEffects effects;
     settings::Settings store{dataFolder.toStdString(),
-                             QCoreApplication::applicationDirPath().toStdString(), programVersion(),
-                             effects};
+                             QCoreApplication::applicationDirPath().toStdString(),
+                             ApplicationProgramVersion(), effects};
     SettingsView settingsView{store};
     ServiceModules services;
     BasMain core{CorePorts{library, window, cancelWindow, messages, steadyClock, alarm, tray,
