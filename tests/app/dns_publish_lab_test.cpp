@@ -26,9 +26,9 @@ std::string env(const char *name) {
 }
 
 // What the lab's server holds for `host`, asked of it alone, without recursion.
-std::string dig(const std::string &host) {
-    const std::string command =
-        "dig +short +norec +time=2 +tries=1 @" + env("QS_LAB_DNS_ADDRESS") + " " + host + " A";
+std::string dig(const std::string &host, const std::string &format = "+short") {
+    const std::string command = "dig " + format + " +norec +time=2 +tries=1 @" +
+                                env("QS_LAB_DNS_ADDRESS") + " " + host + " A";
     std::FILE *p = popen(command.c_str(), "r");
     std::string out;
     char buffer[256];
@@ -151,6 +151,7 @@ TEST_F(Rfc2136Lab, FollowsTheAddressWithOneUpdateEach) {
     EXPECT_LT(t.elapsed(), 10000);
     EXPECT_EQ(outcomes[0].kind, DnsOutcome::Kind::Published) << outcomes[0].text.toStdString();
     EXPECT_EQ(dig("gw.dial.test"), "198.51.100.7");
+    EXPECT_EQ(dig("gw.dial.test", "+noall +answer"), "gw.dial.test.\t\t120\tIN\tA\t198.51.100.7");
     EXPECT_EQ(updatesOf("gw.dial.test"), 1);
 
     // The next connection with the same address: the record is right, nothing is sent.
@@ -165,6 +166,20 @@ TEST_F(Rfc2136Lab, FollowsTheAddressWithOneUpdateEach) {
     EXPECT_EQ(outcomes[2].kind, DnsOutcome::Kind::Published) << outcomes[2].text.toStdString();
     EXPECT_EQ(dig("gw.dial.test"), "198.51.100.8");
     EXPECT_EQ(updatesOf("gw.dial.test"), 2);
+
+    // Another machine changes the record: the primary is asked, not a memory of what was sent.
+    rfc2136::Request other;
+    other.server = env("QS_LAB_DNS_ADDRESS");
+    other.host = "gw.dial.test";
+    other.keyName = env("QS_LAB_DNS_KEY_NAME");
+    other.keySecret = env("QS_LAB_DNS_KEY_SECRET");
+    other.address = "198.51.100.99";
+    ASSERT_EQ(rfc2136::PublishAddress(other).result, rfc2136::Result::Updated);
+    publisher->connectionCompleted(QStringLiteral("198.51.100.8"));
+    ASSERT_TRUE(waitOutcomes(4));
+    EXPECT_EQ(outcomes[3].kind, DnsOutcome::Kind::Published) << outcomes[3].text.toStdString();
+    EXPECT_EQ(dig("gw.dial.test"), "198.51.100.8");
+    EXPECT_EQ(updatesOf("gw.dial.test"), 4);
 }
 
 TEST_F(Rfc2136Lab, WrongSecretIsReportedOnceAndNotRetried) {
