@@ -155,9 +155,18 @@ void CurlHttpsGet::get(HttpsGetRequest request, Done done) {
         wipe(request.password);
         HttpsGetAnswer refused;
         refused.result = HttpsGetAnswer::Result::NotHttps;
-        // Later, as every answer comes.
+        // Later, as every answer comes, and only while no other request or cancel came since.
+        auto job = std::make_shared<Job>();
+        job->finished = true; // no worker: nothing to wait for
+        job_ = job;
         QMetaObject::invokeMethod(
-            &context_, [done, refused] { done(refused); }, Qt::QueuedConnection);
+            &context_,
+            [this, raw = job.get(), done, refused] {
+                if (job_.get() != raw) return;
+                job_.reset();
+                done(refused);
+            },
+            Qt::QueuedConnection);
         return;
     }
     auto job = std::make_shared<Job>();
