@@ -17,23 +17,33 @@ if printf '%s\n' "${packages[@]}" | grep ':i386$' >/dev/null; then
     fi
 fi
 
-# tftpd-hpa is a test peer that runs inside the lab only: its Debian service must never listen on
-# this machine's own port 69. Keep it from starting during the installation, and stop and disable
-# it wherever it got started anyway.
-quiet_tftpd_service() {
-    dpkg-query -W -f='${Status}' tftpd-hpa 2>/dev/null | grep 'install ok installed' >/dev/null || return 0
-    if [ -d /run/systemd/system ]; then
-        systemctl disable --now tftpd-hpa >/dev/null 2>&1 || true
-    else
-        service tftpd-hpa stop >/dev/null 2>&1 || true
-        update-rc.d tftpd-hpa disable >/dev/null 2>&1 || true
-    fi
+# tftpd-hpa, named (bind9) and ddclient are test peers that run inside the lab only: their Debian
+# services must never listen on this machine's own ports, and ddclient's default configuration would
+# send updates to a real provider. Keep them from starting during the installation, and stop and
+# disable them (systemd: mask, so no dependency pulls them in) wherever they got started anyway.
+lab_only_services=(tftpd-hpa:tftpd-hpa bind9:named ddclient:ddclient)
+quiet_lab_services() {
+    local entry package service
+    for entry in "${lab_only_services[@]}"; do
+        package=${entry%%:*} service=${entry#*:}
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep 'install ok installed' >/dev/null ||
+            continue
+        if [ -d /run/systemd/system ]; then
+            systemctl disable --now "$service" >/dev/null 2>&1 || true
+            systemctl mask "$service" >/dev/null 2>&1 || true
+        else
+            service "$service" stop >/dev/null 2>&1 || true
+            update-rc.d "$service" disable >/dev/null 2>&1 || true
+            # Without systemd running, its enablement links still start the service on a later boot.
+            rm -f "/etc/systemd/system/multi-user.target.wants/$service.service"
+        fi
+    done
 }
-trap quiet_tftpd_service EXIT
+trap quiet_lab_services EXIT
 if [ ! -e /usr/sbin/policy-rc.d ]; then
     printf '#!/bin/sh\nexit 101\n' >/usr/sbin/policy-rc.d
     chmod 755 /usr/sbin/policy-rc.d
-    trap 'rm -f /usr/sbin/policy-rc.d; quiet_tftpd_service' EXIT
+    trap 'rm -f /usr/sbin/policy-rc.d; quiet_lab_services' EXIT
 fi
 
 missing=()
