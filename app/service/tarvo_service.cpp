@@ -132,8 +132,10 @@ struct TarvoService::Parts {
     QTimer mainTimer;
     QTimer searchTimer;
     QTimer watchdogTimer;
-    WatchdogGate watchdog{WatchdogGate::Ports{
-        manager, log, steadyClock, [this](std::int64_t nowMs) { return lineStalled(nowMs); }}};
+    // Fed only while the line's queue moves on: a running event loop alone proves nothing.
+    WatchdogGate watchdog{
+        WatchdogGate::Ports{manager, log, steadyClock,
+                            [this](std::int64_t nowMs) { return core.line().stalled(nowMs); }}};
     std::unique_ptr<DataFolderLock> lock;
     bool started = false;
     bool searchQueued = false;
@@ -141,13 +143,7 @@ struct TarvoService::Parts {
     QString status;
     // The scheduled end minute ("yyyyMMddHHmm") whose end action was last found not to apply.
     QString endNotAppliedAt;
-
-    bool lineStalled(std::int64_t nowMs) const;
 };
-
-bool TarvoService::Parts::lineStalled(std::int64_t /*nowMs*/) const {
-    return false;
-}
 
 TarvoService::TarvoService(Options options) : parts_(std::make_unique<Parts>(std::move(options))) {
     Parts &p = *parts_;

@@ -84,6 +84,13 @@ class RecordingLog : public LogSink {
                 return static_cast<int>(i);
         return -1;
     }
+    // Every line, for a failure's message.
+    std::string all() const {
+        QString out;
+        for (const auto &[p, text] : lines)
+            out += QStringLiteral("<%1>%2\n").arg(static_cast<int>(p)).arg(text);
+        return out.toStdString();
+    }
     int count(const QString &prefix) const {
         return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const auto &line) {
             return line.second.startsWith(prefix);
@@ -209,7 +216,8 @@ TEST_F(TarvodLabTest, WithoutAPowerActionTheServiceStaysForTheNextNight) {
     const QByteArray standard = "[Standard]\r\nIP=10.77.1.2\r\nAutoStart=1\r\nStartTime=2300\r\n"
                                 "EndTime=2301\r\nEnd=1\r\n";
     const QByteArray other = "[Other]\r\nLOG=1\r\n";
-    writeSettings(standard + "SEnd=0\r\n" + other);
+    // Power-off is what a file without EndType1 chooses.
+    writeSettings(standard + "SEnd=0\r\nEndType1=0\r\n" + other);
     auto service = makeService();
     ASSERT_TRUE(startedUp(*service));
     const QString notApplied =
@@ -219,19 +227,21 @@ TEST_F(TarvodLabTest, WithoutAPowerActionTheServiceStaysForTheNextNight) {
     at(13, QTime(22, 59, 58));
     ASSERT_TRUE(waitUntil([&] { return logLines().size() == 1; }));
     at(13, QTime(23, 0, 57));
-    ASSERT_TRUE(waitUntil([&] { return logLines().size() == 2 && log.count(notApplied) == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return logLines().size() == 2 && log.count(notApplied) == 1; }))
+        << log.all();
     EXPECT_TRUE(logLines()[1].startsWith(kDisconnectTag + "2026/12/13 23:01:"));
     EXPECT_TRUE(log.has(Priority::Notice, notApplied));
 
     // The next night a log-off is chosen, and the end comes also with the line down: the
     // hang-up job then comes again with every tick of its minute.
-    writeSettings(standard + "SEnd=1\r\nEndType2=-1\r\n" + other);
+    writeSettings(standard + "SEnd=1\r\nEndType1=0\r\nEndType2=-1\r\n" + other);
     service->reload();
     at(14, QTime(22, 59, 58));
     ASSERT_TRUE(waitUntil([&] { return logLines().size() == 3; }));
     EXPECT_TRUE(logLines()[2].startsWith(kConnectTag + "2026/12/14 23:00:"));
     at(14, QTime(23, 0, 57));
-    ASSERT_TRUE(waitUntil([&] { return logLines().size() == 4 && log.count(notApplied) == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return logLines().size() == 4 && log.count(notApplied) == 2; }))
+        << log.all();
     ASSERT_TRUE(waitUntil([&] { return wall.localNow().time() >= QTime(23, 1, 6); }));
     EXPECT_EQ(log.count(notApplied), 2);
     QStringList ends;

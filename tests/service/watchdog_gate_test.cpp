@@ -1,4 +1,6 @@
 // The service manager's watchdog, fed by the line's progress and not by the event loop alone.
+#include "core_fakes.h"
+#include "line_queue.h"
 #include "service_log.h"
 #include "service_manager.h"
 #include "watchdog_gate.h"
@@ -70,6 +72,40 @@ TEST(WatchdogGateTest, FedWhileTheLineMovesStarvedWhileItStalls) {
     EXPECT_EQ(log.lines[0].first, Priority::Error);
     EXPECT_EQ(log.lines[0].second, WatchdogGate::stalledText());
     EXPECT_EQ(log.lines[1].first, Priority::Notice);
+}
+
+// The gate on the line's own queue and the injected clock: a status request that hangs for a
+// minute, far past its bound of 4 s plus the margin of 0.5 s. Beats every 2 s, from 1 s.
+TEST(WatchdogGateTest, AJobStuckInACallStarvesTheWatchdogUntilItAnswers) {
+    tarvo::testing::CoreFixture f;
+    LineQueue queue{f.clock, f.events, f.worker};
+    RecordingManager manager;
+    RecordingLog log;
+    WatchdogGate gate(
+        {manager, log, f.clock, [&](std::int64_t nowMs) { return queue.stalled(nowMs); }});
+    queue.command([&]() -> QCoro::Task<> {
+        auto condition = queue.call(LibraryCall::GetCondition, [&] {
+            f.library.takesMs = 60 * 1000;
+            return 0;
+        });
+        co_await condition;
+    });
+    std::vector<std::int64_t> fedAt;
+    std::vector<std::int64_t> statusAt;
+    for (std::int64_t t = 1000; t <= 63000; t += 2000)
+        f.events.at(t, [&, t] {
+            manager.sent.clear();
+            gate.beat();
+            for (const QByteArray &state : manager.sent)
+                (state == "WATCHDOG=1" ? fedAt : statusAt).push_back(t);
+        });
+    f.events.runUntil(63000);
+    EXPECT_EQ(fedAt, (std::vector<std::int64_t>{1000, 3000, 61000, 63000}));
+    EXPECT_EQ(statusAt, std::vector<std::int64_t>{5000});
+    ASSERT_EQ(log.lines.size(), 2u);
+    EXPECT_EQ(log.lines[0].first, Priority::Error);
+    EXPECT_EQ(log.lines[1].first, Priority::Notice);
+    EXPECT_FALSE(queue.running());
 }
 
 } // namespace
