@@ -269,8 +269,7 @@ void TarvoService::updateStatus() {
     if (text == p.status) return;
     p.status = text;
     p.log.write(Priority::Info, QStringLiteral("回線: ") + text);
-    // A stalled line's reason stays in the status until systemd restarts the service.
-    if (!p.watchdog.starved()) p.manager.notify("STATUS=" + text.toUtf8());
+    p.manager.notify("STATUS=" + text.toUtf8());
 }
 
 void TarvoService::searchWhileMissing() {

@@ -21,9 +21,11 @@ void WatchdogGate::beat() {
         p_.manager.notify("WATCHDOG=1");
         return;
     }
-    if (starved_) return;
-    starved_ = true;
-    p_.log.write(Priority::Error, stalledText());
+    if (!starved_) {
+        starved_ = true;
+        p_.log.write(Priority::Error, stalledText());
+    }
+    // Again with every beat: the line's own status may have been sent in between.
     p_.manager.notify("STATUS=" + stalledText().toUtf8());
 }
 

@@ -28,8 +28,8 @@ class WatchdogGate {
 
     explicit WatchdogGate(Ports ports) : p_(std::move(ports)) {}
 
-    // One beat, twice per watchdog period: WATCHDOG=1 while the queue moves, nothing once it
-    // has stalled.
+    // One beat, twice per watchdog period: WATCHDOG=1 while the queue moves, the reason as
+    // STATUS= instead once it has stalled.
     void beat();
     // The queue has stalled and the watchdog goes hungry; the status says why.
     bool starved() const { return starved_; }

@@ -52,10 +52,10 @@ TEST(WatchdogGateTest, FedWhileTheLineMovesStarvedWhileItStalls) {
         {0, {"WATCHDOG=1"}, false, 0},
         {150000, {"WATCHDOG=1"}, false, 0},
         {400000, {"WATCHDOG=1"}, false, 0},
-        // The first beat that finds it stalled says why, once; the next ones send nothing.
+        // The first beat that finds it stalled logs why; each one says so in the status.
         {450000, {stalledStatus}, true, 1},
-        {600000, {}, true, 1},
-        {699999, {}, true, 1},
+        {600000, {stalledStatus}, true, 1},
+        {699999, {stalledStatus}, true, 1},
         // It moved again before systemd gave up: fed again, and the log says so.
         {750000, {"WATCHDOG=1"}, false, 2},
     };
@@ -101,7 +101,9 @@ TEST(WatchdogGateTest, AJobStuckInACallStarvesTheWatchdogUntilItAnswers) {
         });
     f.events.runUntil(63000);
     EXPECT_EQ(fedAt, (std::vector<std::int64_t>{1000, 3000, 61000, 63000}));
-    EXPECT_EQ(statusAt, std::vector<std::int64_t>{5000});
+    std::vector<std::int64_t> starved;
+    for (std::int64_t t = 5000; t <= 59000; t += 2000) starved.push_back(t);
+    EXPECT_EQ(statusAt, starved);
     ASSERT_EQ(log.lines.size(), 2u);
     EXPECT_EQ(log.lines[0].first, Priority::Error);
     EXPECT_EQ(log.lines[1].first, Priority::Notice);
