@@ -102,7 +102,8 @@ TEST(WatchdogGateTest, AJobStuckInACallStarvesTheWatchdogUntilItAnswers) {
     f.events.runUntil(63000);
     EXPECT_EQ(fedAt, (std::vector<std::int64_t>{1000, 3000, 61000, 63000}));
     std::vector<std::int64_t> starved;
-    for (std::int64_t t = 5000; t <= 59000; t += 2000) starved.push_back(t);
+    for (std::int64_t t = 5000; t <= 59000; t += 2000)
+        starved.push_back(t);
     EXPECT_EQ(statusAt, starved);
     ASSERT_EQ(log.lines.size(), 2u);
     EXPECT_EQ(log.lines[0].first, Priority::Error);
