@@ -30,6 +30,7 @@ void LineQueue::startNext() {
             pollQueued_ = false;
         }
         running_ = true;
+        progressed();
         // Runs up to its first await; dropping the task leaves the job to free itself at its end.
         QCoro::Task<> task = run(std::move(next));
     }
@@ -53,6 +54,8 @@ QCoro::Task<> LineQueue::run(Entry entry) {
 void LineQueue::CallAwaiter::await_suspend(std::coroutine_handle<> h) {
     LineQueue &q = queue;
     q.calling_ = h;
+    q.awaitDeadlineMs_ = q.clock_.nowMs() + boundMs;
+    q.awaitMarginMs_ = kLibraryCallMarginMs;
     const std::uint64_t generation = ++q.generation_;
     q.worker_.run(std::move(call), boundMs,
                   [this, &q, generation,
@@ -62,6 +65,7 @@ void LineQueue::CallAwaiter::await_suspend(std::coroutine_handle<> h) {
                       if (generation != q.generation_ || !q.calling_) return;
                       result = r;
                       error = e;
+                      q.progressed();
                       std::exchange(q.calling_, nullptr).resume();
                   });
 }
@@ -81,6 +85,8 @@ bool LineQueue::WaitAwaiter::await_ready() {
 void LineQueue::WaitAwaiter::await_suspend(std::coroutine_handle<> h) {
     LineQueue &q = queue;
     q.waiter_ = Waiter{h, std::move(done), deadlineMs, std::move(each)};
+    q.awaitDeadlineMs_ = deadlineMs ? *deadlineMs : q.clock_.nowMs() + kUnawaitedBoundMs;
+    q.awaitMarginMs_ = deadlineMs ? marginMs : 0;
     const std::uint64_t generation = ++q.generation_;
     if (deadlineMs)
         q.alarm_.at(*deadlineMs, [&q, generation, alive = std::weak_ptr<bool>(q.alive_)] {
@@ -111,7 +117,19 @@ void LineQueue::resumeWaiter() {
     ++generation_;
     const std::coroutine_handle<> h = waiter_->handle;
     waiter_.reset();
+    progressed();
     h.resume();
+}
+
+void LineQueue::progressed() {
+    awaitDeadlineMs_.reset();
+    progressMs_ = clock_.nowMs();
+}
+
+bool LineQueue::stalled(std::int64_t nowMs) const {
+    if (!running_) return false;
+    if (awaitDeadlineMs_) return nowMs > *awaitDeadlineMs_ + awaitMarginMs_;
+    return nowMs > progressMs_ + kUnawaitedBoundMs;
 }
 
 void LineQueue::stop(int marginMs) {
@@ -124,6 +142,7 @@ void LineQueue::stop(int marginMs) {
     // The running job unwinds from where it waits.
     if (calling_) {
         ++generation_;
+        progressed();
         std::exchange(calling_, nullptr).resume();
     } else if (waiter_) {
         resumeWaiter();

@@ -75,6 +75,16 @@ class LineQueue {
     void stop(int marginMs);
     bool stopped() const { return stopped_; }
 
+    // The running job has overrun the deadline of what it awaits by more than that await's
+    // margin, or has gone kUnawaitedBoundMs without awaiting anything: the queue no longer makes
+    // progress. Nothing running is never stalled.
+    bool stalled(std::int64_t nowMs) const;
+    // How late an alarm may wake a wait on a loaded machine before the queue counts as stalled.
+    static constexpr int kWaitMarginMs = 2000;
+    // How long a job may hold the queue without awaiting (or a wait without a deadline may last)
+    // before the queue counts as stalled.
+    static constexpr int kUnawaitedBoundMs = 30 * 1000;
+
     // Awaitables for the jobs. Keep each in a named local and await that: GCC 12 destroys the
     // captures of a lambda in a co_await expression twice.
     struct CallAwaiter {
@@ -92,6 +102,7 @@ class LineQueue {
         std::function<bool()> done;
         std::optional<std::int64_t> deadlineMs;
         std::function<void()> each;
+        int marginMs = kWaitMarginMs;
         bool await_ready();
         void await_suspend(std::coroutine_handle<> h);
         void await_resume() const;
@@ -101,12 +112,14 @@ class LineQueue {
         return CallAwaiter{*this, std::move(c), LibraryCallBoundMs(which), 0, nullptr};
     }
     // Until `done` holds or the deadline (a Clock time) has come; `each` after every look.
+    // `marginMs` is how far past the deadline the wait may still end before the queue counts
+    // as stalled.
     WaitAwaiter until(std::function<bool()> done, std::optional<std::int64_t> deadlineMs,
-                      std::function<void()> each = {}) {
-        return WaitAwaiter{*this, std::move(done), deadlineMs, std::move(each)};
+                      std::function<void()> each = {}, int marginMs = kWaitMarginMs) {
+        return WaitAwaiter{*this, std::move(done), deadlineMs, std::move(each), marginMs};
     }
     WaitAwaiter sleepUntil(std::int64_t deadlineMs) {
-        return WaitAwaiter{*this, nullptr, deadlineMs, nullptr};
+        return WaitAwaiter{*this, nullptr, deadlineMs, nullptr, kWaitMarginMs};
     }
 
   private:
@@ -125,6 +138,8 @@ class LineQueue {
     QCoro::Task<> run(Entry entry);
     bool waitOver(const Waiter &w) const;
     void resumeWaiter();
+    // The running job has moved on: from now on it either awaits again or ends.
+    void progressed();
 
     Clock &clock_;
     Alarm &alarm_;
@@ -138,6 +153,11 @@ class LineQueue {
     bool stopped_ = false;
     bool poking_ = false;
     std::optional<Waiter> waiter_;
+    // What the running job awaits: when it should be over at the latest, and by how much more it
+    // may be late; none while the job runs between awaits, since `progressMs_`.
+    std::optional<std::int64_t> awaitDeadlineMs_;
+    int awaitMarginMs_ = 0;
+    std::int64_t progressMs_ = 0;
     // The job's library call in flight: its coroutine, resumed by the worker's answer.
     std::coroutine_handle<> calling_;
     // Answers and alarms of an earlier await are recognised and dropped.

@@ -170,6 +170,10 @@ class CoreServices {
     virtual void clearMonitorShownFlag() {}
     virtual void stopTrafficMonitor() {}
     virtual void endPrograms() {}
+    // The end that follows the scheduled hang-up. A front end that is there for every night (the
+    // service) takes it over and returns true; otherwise the end action is asked for and the
+    // program ends.
+    virtual bool takeScheduledEnd() { return false; }
     virtual void writeLog(LogKind) {}
     virtual bool inFlatRateHours() { return false; }
     virtual void startLaunchSequence(int /*index*/, int /*periodMs*/) {}

@@ -116,6 +116,7 @@ QCoro::Task<> Schedule::scheduledHangUp() {
 }
 
 void Schedule::endAndShutDown() {
+    if (p_.services.takeScheduledEnd()) return;
     EndWindows();
     p_.core.ShutDown();
 }

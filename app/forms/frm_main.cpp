@@ -1,5 +1,6 @@
 #include "frm_main.h"
 
+#include "menu_mirror.h"
 #include "outside_text.h"
 
 #include <QAction>
@@ -217,12 +218,11 @@ void FrmMain::buildMenus() {
     addSeparator(trayMenu_, "munSep7");
     addEntry(trayMenu_, "munEnd", QStringLiteral("終了"), Command::TrayEnd);
 
-    // On a desktop without a tray the same entries are reached from the menu bar: the very same
-    // actions, so that they are enabled, shown and run exactly as in the tray menu.
+    // On a desktop without a tray the same entries are reached from the menu bar, as copies that
+    // follow the tray menu's entries and run them.
     QMenu *barTray = bar->addMenu(QStringLiteral("Menu(&M)"));
     barTray->setObjectName(QStringLiteral("mnuTrayMenu"));
-    barTray->setSeparatorsCollapsible(false);
-    barTray->addActions(trayMenu_->actions());
+    MirrorMenu(*trayMenu_, *barTray);
     trayMenuEntry_ = barTray->menuAction();
     trayMenuEntry_->setObjectName(QStringLiteral("mnuTray"));
     trayMenuEntry_->setVisible(false);

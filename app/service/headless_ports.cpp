@@ -23,7 +23,7 @@ void ServiceSessionEnd::request(EndRequest what) {
     case EndRequest::ForceLogOff:
         log_.write(Priority::Notice,
                    QStringLiteral("終了処理: サービスにはログオフするセッションがありません "
-                                  "(LOGOFF)。サービスだけを終了します"));
+                                  "(LOGOFF)"));
         return;
     }
 }

@@ -7,6 +7,8 @@
 #include "registered_programs.h"
 #include "schedule.h"
 
+#include <functional>
+
 namespace tarvo::service {
 
 // The modules the line sequences reach, as the service has them: no windows.
@@ -41,6 +43,14 @@ class ServiceModules : public ProgramServices {
     void correctClock(int index) override {
         if (clock_) clock_->CorrectClock(index);
     }
+    bool takeScheduledEnd() override {
+        if (!scheduledEnd) return false;
+        scheduledEnd();
+        return true;
+    }
+
+    // The service's own end after the scheduled hang-up.
+    std::function<void()> scheduledEnd;
 
   private:
     Schedule *schedule_ = nullptr;

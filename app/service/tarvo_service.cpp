@@ -9,6 +9,7 @@
 #include "curl_ftp_transfer.h"
 #include "data_folder_lock.h"
 #include "dynamic_router_library.h"
+#include "end_windows.h"
 #include "headless_ports.h"
 #include "ip_publisher.h"
 #include "line_status.h"
@@ -33,6 +34,7 @@
 #include "system_wall_clock.h"
 #include "tcp_daytime_connection.h"
 #include "upload_picture.h"
+#include "watchdog_gate.h"
 #include "window_message_bridge.h"
 
 #include <QCoreApplication>
@@ -130,11 +132,17 @@ struct TarvoService::Parts {
     QTimer mainTimer;
     QTimer searchTimer;
     QTimer watchdogTimer;
+    // Fed only while the line's queue moves on: a running event loop alone proves nothing.
+    WatchdogGate watchdog{
+        WatchdogGate::Ports{manager, log, steadyClock,
+                            [this](std::int64_t nowMs) { return core.line().stalled(nowMs); }}};
     std::unique_ptr<DataFolderLock> lock;
     bool started = false;
     bool searchQueued = false;
     bool routerWasMissing = false;
     QString status;
+    // The scheduled end minute ("yyyyMMddHHmm") whose end action was last found not to apply.
+    QString endNotAppliedAt;
 };
 
 TarvoService::TarvoService(Options options) : parts_(std::make_unique<Parts>(std::move(options))) {
@@ -147,6 +155,7 @@ TarvoService::TarvoService(Options options) : parts_(std::make_unique<Parts>(std
     p.effects.fileRefused = [&p](const std::string &path, settings::FileRefusal why) {
         p.messages.show(SettingsRefusalText(path, why), kWarningTitle, MessageIcon::Warning);
     };
+    p.services.scheduledEnd = [this] { scheduledEnd(); };
     p.daytime.dataArrived = [&p](const QByteArray &received) { p.clock.DataArrival(received); };
     p.window.captionChanged = [this] { updateStatus(); };
     const auto onTimeout = [](QTimer &timer, auto action) {
@@ -163,7 +172,7 @@ TarvoService::TarvoService(Options options) : parts_(std::make_unique<Parts>(std
     onTimeout(p.timerStartTimer, [&p] { p.programs.LaunchTick(); });
     onTimeout(p.timerWatch4Timer, [&p] { p.publisher.TimerWatch4Tick(); });
     onTimeout(p.searchTimer, [this] { searchWhileMissing(); });
-    onTimeout(p.watchdogTimer, [&p] { p.manager.notify("WATCHDOG=1"); });
+    onTimeout(p.watchdogTimer, [&p] { p.watchdog.beat(); });
 }
 
 TarvoService::~TarvoService() = default;
@@ -303,6 +312,35 @@ void TarvoService::reload() {
         p.log.write(Priority::Warning, QStringLiteral("前の設定のまま動き続けます"));
     }
     p.manager.notify("READY=1");
+}
+
+namespace {
+bool TakesTheMachineDown(EndRequest what) {
+    return what == EndRequest::PowerOff || what == EndRequest::Shutdown ||
+           what == EndRequest::Reboot;
+}
+} // namespace
+
+void TarvoService::scheduledEnd() {
+    Parts &p = *parts_;
+    const std::optional<EndRequest> request = ChosenEndRequest(p.settingsView);
+    if (request && TakesTheMachineDown(*request)) {
+        p.sessionEnd.request(*request);
+        // As systemd would stop it for the power-off anyway.
+        stop();
+        return;
+    }
+    // Ending would only leave the machine without tomorrow's dial. The hang-up job may come
+    // again within its minute: one line for each scheduled end.
+    const QString minute = p.wallClock.localNow().toString(QStringLiteral("yyyyMMddHHmm"));
+    if (minute == p.endNotAppliedAt) return;
+    p.endNotAppliedAt = minute;
+    const QString why = request ? QStringLiteral("ログオフ (LOGOFF) するセッションがありません")
+                                : QStringLiteral("終了方法 (POWEROFF、REBOOT) が選ばれていません");
+    p.log.write(Priority::Notice,
+                QStringLiteral("予定の切断後の終了 (End=1) はサービスには当てはまりません: %1。"
+                               "動き続け、次の予定の接続を待ちます")
+                    .arg(why));
 }
 
 void TarvoService::stop() {

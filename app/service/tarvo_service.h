@@ -64,6 +64,9 @@ class TarvoService {
     bool settingsReadable(const char *when);
     void searchWhileMissing();
     void takeRouterChoice();
+    // After the scheduled hang-up with End=1: power-off and reboot end the service as SIGTERM
+    // does, anything else is logged and the service runs on.
+    void scheduledEnd();
 
     std::unique_ptr<Parts> parts_;
     int exitStatus_ = 0;

@@ -171,5 +171,75 @@ TEST(ShutdownDuringACall, WaitsNoLongerThanTheCallsOwnTimeOut) {
     }
 }
 
+// What the service's watchdog asks: whether the running job has overrun what it awaits. Each job
+// starts at 0 ms; `lastQuietMs` is the last moment the queue still counts as making progress,
+// worked out by hand from the await's deadline and margin.
+struct NeverResumed {};
+QCoro::Task<> SilentCall(LineQueue &q, FakeLibrary &library) {
+    auto condition = q.call(LibraryCall::GetCondition, [&library] {
+        library.takesMs = 60 * 1000; // far past its own bound
+        return 0;
+    });
+    co_await condition;
+}
+QCoro::Task<> WaitUntil(LineQueue &q, std::int64_t deadlineMs, int marginMs) {
+    auto never = q.until([] { return false; }, deadlineMs, {}, marginMs);
+    co_await never;
+}
+QCoro::Task<> WaitWithoutDeadline(LineQueue &q) {
+    auto never = q.until([] { return false; }, std::nullopt);
+    co_await never;
+}
+
+TEST(QueueProgress, StalledOnlyOnceTheAwaitOverrunsItsDeadlineByItsMargin) {
+    struct Case {
+        const char *what;
+        std::function<QCoro::Task<>(LineQueue &, FakeLibrary &)> job;
+        std::int64_t lastQuietMs;
+    };
+    const Case cases[] = {
+        {"a status request: bound 4000 + margin 500",
+         [](LineQueue &q, FakeLibrary &l) { return SilentCall(q, l); }, 4500},
+        {"a timed wait: deadline 10000 + a late alarm's 2000",
+         [](LineQueue &q, FakeLibrary &) { return WaitUntil(q, 10000, LineQueue::kWaitMarginMs); },
+         12000},
+        {"a completion: deadline 125000 + its own margin 15000",
+         [](LineQueue &q, FakeLibrary &) { return WaitUntil(q, 125000, 15000); }, 140000},
+        {"a wait without a deadline: 30000",
+         [](LineQueue &q, FakeLibrary &) { return WaitWithoutDeadline(q); }, 30000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        CoreFixture f;
+        LineQueue q{f.clock, f.events, f.worker};
+        EXPECT_FALSE(q.stalled(1000 * 1000)) << "nothing runs";
+        q.command([&] { return c.job(q, f.library); });
+        ASSERT_TRUE(q.running());
+        EXPECT_FALSE(q.stalled(c.lastQuietMs));
+        EXPECT_TRUE(q.stalled(c.lastQuietMs + 1));
+        q.stop(0);
+        EXPECT_FALSE(q.stalled(1000 * 1000)) << "nothing runs after the end";
+    }
+}
+
+// Between awaits the job holds the queue; the bound counts from the moment its call answered.
+TEST(QueueProgress, AJobBetweenAwaitsStallsAfterTheBoundWithoutAwaiting) {
+    CoreFixture f;
+    f.library.answerMs = 400;
+    LineQueue q{f.clock, f.events, f.worker};
+    std::vector<bool> seen;
+    q.command([&]() -> QCoro::Task<> {
+        auto condition = q.call(LibraryCall::GetCondition, [&] {
+            f.library.takesMs = 400;
+            return 0;
+        });
+        co_await condition;
+        seen = {q.stalled(400 + 30000), q.stalled(400 + 30001)};
+    });
+    f.events.runUntil(1000);
+    EXPECT_EQ(seen, (std::vector<bool>{false, true}));
+    EXPECT_FALSE(q.running());
+}
+
 } // namespace
 } // namespace tarvo::testing

@@ -79,11 +79,11 @@ TEST(MainWindowFormTest, MenusHoldTheirEntriesInOrder) {
     EXPECT_EQ(bar[1]->text(), QStringLiteral("Index(&I)"));
     EXPECT_EQ(texts(bar[1]->menu()), QStringList({"Help(&H)", "Index(&I)"}));
     // The tray menu's place on a desktop without a tray: hidden while there is one. It holds
-    // the tray menu's own entries.
+    // copies of the tray menu's entries (tray_menu_copy_test.cpp).
     EXPECT_EQ(bar[2]->objectName(), QStringLiteral("mnuTray"));
     EXPECT_EQ(bar[2]->text(), QStringLiteral("Menu(&M)"));
     ASSERT_NE(bar[2]->menu(), nullptr);
-    EXPECT_EQ(bar[2]->menu()->actions(), f.window.trayMenu()->actions());
+    EXPECT_EQ(texts(bar[2]->menu()), texts(f.window.trayMenu()));
     EXPECT_FALSE(bar[2]->isVisible());
 
     const QMenu *tray = f.window.trayMenu();
@@ -281,8 +281,8 @@ TEST(MainWindowFormTest, WithoutATrayTheWindowOffersTheTrayMenu) {
     f.window.show();
     f.window.offerTrayMenu(true);
     EXPECT_TRUE(f.window.trayMenuEntry()->isVisible());
-    // The menu bar's entry holds the tray menu's own entries, so they run the same commands.
-    EXPECT_EQ(f.window.trayMenuEntry()->menu()->actions(), f.window.trayMenu()->actions());
+    // The menu bar's entry holds copies of the tray menu's entries, which run the same commands.
+    EXPECT_EQ(texts(f.window.trayMenuEntry()->menu()), texts(f.window.trayMenu()));
     QLabel *ip = f.window.findChild<QLabel *>(QStringLiteral("lblIp"));
     QTest::mousePress(ip, Qt::RightButton);
     EXPECT_TRUE(f.window.trayMenu()->isVisible());

@@ -239,7 +239,9 @@ TEST(TarvoLabTest, WithoutATrayTheWindowStaysReachable) {
     QMenuBar *bar = main->menuBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(entry).center());
     ASSERT_TRUE(LabProgram::waitUntil([&] { return entry->menu()->isVisible(); }, 3000));
-    EXPECT_EQ(entry->menu()->actions(), tray->actions());
+    ASSERT_EQ(entry->menu()->actions().size(), tray->actions().size());
+    for (qsizetype i = 0; i < tray->actions().size(); ++i)
+        EXPECT_EQ(entry->menu()->actions()[i]->text(), tray->actions()[i]->text()) << i;
     LabProgram::screenshot(QStringLiteral("no-tray-menu-bar"));
     entry->menu()->close();
 

@@ -3,6 +3,8 @@
 // service manager, the connection log, a reload of the settings and the stop. Run inside the lab
 // (tools/lab/lab.sh) with the system bus pointed nowhere and without CAP_SYS_TIME.
 #include "core_state.h"
+#include "logind_session_end.h"
+#include "mock_bus.h"
 #include "ports.h"
 #include "registered_programs.h"
 #include "service_log.h"
@@ -74,10 +76,25 @@ class RecordingLog : public LogSink {
     void write(Priority priority, const QString &text) override {
         lines.emplace_back(priority, text);
     }
-    bool has(Priority priority, const QString &prefix) const {
+    bool has(Priority priority, const QString &prefix) const { return find(priority, prefix) >= 0; }
+    // The index of the first line with `priority` that starts with `prefix`, or -1.
+    int find(Priority priority, const QString &prefix) const {
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].first == priority && lines[i].second.startsWith(prefix))
+                return static_cast<int>(i);
+        return -1;
+    }
+    // Every line, for a failure's message.
+    std::string all() const {
+        QString out;
         for (const auto &[p, text] : lines)
-            if (p == priority && text.startsWith(prefix)) return true;
-        return false;
+            out += QStringLiteral("<%1>%2\n").arg(static_cast<int>(p)).arg(text);
+        return out.toStdString();
+    }
+    int count(const QString &prefix) const {
+        return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const auto &line) {
+            return line.second.startsWith(prefix);
+        }));
     }
     std::vector<std::pair<Priority, QString>> lines;
 };
@@ -114,12 +131,12 @@ class TarvodLabTest : public ::testing::Test {
         lines.removeAll(QByteArray());
         return lines;
     }
-    std::unique_ptr<TarvoService> makeService() {
+    std::unique_ptr<TarvoService> makeService(SessionEndPort *sessionEnd = nullptr) {
         TarvoService::Options o;
         o.settingsFile = settingsFile();
         o.libraryFolder = QStringLiteral(TARVO_TEST_BIN_DIR);
         o.wallClock = &wall;
-        o.sessionEnd = &end;
+        o.sessionEnd = sessionEnd ? sessionEnd : &end;
         o.manager = &manager;
         o.log = &log;
         return std::make_unique<TarvoService>(o);
@@ -142,10 +159,21 @@ class TarvodLabTest : public ::testing::Test {
 const QByteArray kConnectTag = QByteArray("[\x90\xda\x91\xb1]");
 const QByteArray kDisconnectTag = QByteArray("[\x90\xd8\x92\x66]");
 
+// The power-off goes to logind (python3-dbusmock's, on a bus of the test's own), then the service
+// ends as on SIGTERM: the machine goes down, tomorrow's dial is not its business.
 TEST_F(TarvodLabTest, DialsAndHangsUpInTheirMinutesThenPowersOff) {
+    tarvo::testing::MockBus bus;
+    if (const QString why =
+            bus.start(QStringLiteral("logind"), QStringLiteral("org.freedesktop.login1"));
+        !why.isEmpty()) {
+        if (qEnvironmentVariableIntValue("QS_LAB_REQUIRE") == 1) FAIL() << why.toStdString();
+        GTEST_SKIP() << why.toStdString();
+    }
+    bus.clearCalls();
+    LogindSessionEnd logind(bus.bus());
     writeSettings("[Standard]\r\nIP=10.77.1.2\r\nAutoStart=1\r\nStartTime=2300\r\n"
                   "EndTime=2301\r\nEnd=1\r\nSEnd=0\r\nEndType1=-1\r\n[Other]\r\nLOG=1\r\n");
-    auto service = makeService();
+    auto service = makeService(&logind);
     ASSERT_TRUE(startedUp(*service));
     // Ready once discovery has found the router and the first poll has read its line.
     const auto ready = std::find_if(manager.received.begin(), manager.received.end(),
@@ -170,11 +198,62 @@ TEST_F(TarvodLabTest, DialsAndHangsUpInTheirMinutesThenPowersOff) {
     const QList<QByteArray> lines = logLines();
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[1].startsWith(kDisconnectTag + "2026/12/13 23:01:"));
-    EXPECT_EQ(end.requests, std::vector<EndRequest>{EndRequest::PowerOff});
-    EXPECT_TRUE(log.has(Priority::Notice, QStringLiteral("終了処理: 電源を切ります")));
+    ASSERT_TRUE(waitUntil([&] { return !bus.calls().isEmpty(); }, 6000));
+    EXPECT_EQ(bus.calls(), QStringList{QStringLiteral("PowerOff False")});
+    const int powerOff = log.find(Priority::Notice, QStringLiteral("終了処理: 電源を切ります"));
+    EXPECT_GE(powerOff, 0);
+    // Then the stop that SIGTERM makes: STOPPING=1 and the end line.
+    EXPECT_TRUE(manager.has("STOPPING=1"));
+    EXPECT_GT(log.find(Priority::Info, QStringLiteral("終了します")), powerOff);
     // With the end action to follow, the hang-up is not reported as a box would be.
     EXPECT_FALSE(log.has(Priority::Notice, QStringLiteral("切断しました。")));
     EXPECT_EQ(service->exitStatus(), 0);
+}
+
+// A service is there for every night: End=1 with no power action, or with a log-off (no session
+// to end), is logged once for its minute and the service waits for tomorrow's dial.
+TEST_F(TarvodLabTest, WithoutAPowerActionTheServiceStaysForTheNextNight) {
+    const QByteArray standard = "[Standard]\r\nIP=10.77.1.2\r\nAutoStart=1\r\nStartTime=2300\r\n"
+                                "EndTime=2301\r\nEnd=1\r\n";
+    const QByteArray other = "[Other]\r\nLOG=1\r\n";
+    // Power-off is what a file without EndType1 chooses.
+    writeSettings(standard + "SEnd=0\r\nEndType1=0\r\n" + other);
+    auto service = makeService();
+    ASSERT_TRUE(startedUp(*service));
+    const QString notApplied =
+        QStringLiteral("予定の切断後の終了 (End=1) はサービスには当てはまりません");
+    const auto at = [&](int day, QTime time) { wall.set(QDateTime(QDate(2026, 12, day), time)); };
+
+    at(13, QTime(22, 59, 58));
+    ASSERT_TRUE(waitUntil([&] { return logLines().size() == 1; }));
+    at(13, QTime(23, 0, 57));
+    ASSERT_TRUE(waitUntil([&] { return logLines().size() == 2 && log.count(notApplied) == 1; }))
+        << log.all();
+    EXPECT_TRUE(logLines()[1].startsWith(kDisconnectTag + "2026/12/13 23:01:"));
+    EXPECT_TRUE(log.has(Priority::Notice, notApplied));
+
+    // The next night a log-off is chosen, and the end comes also with the line down: the
+    // hang-up job then comes again with every tick of its minute.
+    writeSettings(standard + "SEnd=1\r\nEndType1=0\r\nEndType2=-1\r\n" + other);
+    service->reload();
+    at(14, QTime(22, 59, 58));
+    ASSERT_TRUE(waitUntil([&] { return logLines().size() == 3; }));
+    EXPECT_TRUE(logLines()[2].startsWith(kConnectTag + "2026/12/14 23:00:"));
+    at(14, QTime(23, 0, 57));
+    ASSERT_TRUE(waitUntil([&] { return logLines().size() == 4 && log.count(notApplied) == 2; }))
+        << log.all();
+    ASSERT_TRUE(waitUntil([&] { return wall.localNow().time() >= QTime(23, 1, 6); }));
+    EXPECT_EQ(log.count(notApplied), 2);
+    QStringList ends;
+    for (const auto &[priority, text] : log.lines)
+        if (text.startsWith(notApplied)) ends.append(text);
+    ASSERT_EQ(ends.size(), 2);
+    EXPECT_TRUE(ends[0].contains(QStringLiteral("終了方法 (POWEROFF、REBOOT) が選ばれていません")));
+    EXPECT_TRUE(ends[1].contains(QStringLiteral("ログオフ (LOGOFF)")));
+    EXPECT_FALSE(service->ended());
+    EXPECT_TRUE(service->ready());
+    EXPECT_FALSE(manager.has("STOPPING=1"));
+    EXPECT_TRUE(end.requests.empty());
 }
 
 TEST_F(TarvodLabTest, AReloadTakesTheNewStartTimeAndTheStopClosesThePrograms) {

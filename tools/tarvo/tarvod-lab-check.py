@@ -2,8 +2,9 @@
 """tarvod as systemd runs it, on the lab's PC host against the emulated routers, on the real
 clock: the notifications it sends to a NOTIFY_SOCKET of this script's, its log records on
 standard error, a reload (SIGHUP) that moves StartTime to the coming minute, the dial in that
-minute with STATUS= showing the global address, the connection log, and SIGTERM ending it with
-status 0 within 5 s after asking the registered program to close.
+minute with STATUS= showing the global address, the connection log, the watchdog fed while the
+line moves (WATCHDOG_USEC of 2 s: WATCHDOG=1 every second), and SIGTERM ending it with status 0
+within 5 s after asking the registered program to close.
 
     tarvod-lab-check.py TARVOD PROBE
 """
@@ -52,7 +53,7 @@ def main():
     notify_path = os.path.join(folder, "notify")
     sock = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
     sock.bind(notify_path)
-    env = dict(os.environ, NOTIFY_SOCKET=notify_path,
+    env = dict(os.environ, NOTIFY_SOCKET=notify_path, WATCHDOG_USEC="2000000",
                DBUS_SYSTEM_BUS_ADDRESS="unix:path=" + os.path.join(folder, "no-bus"))
     env.pop("JOURNAL_STREAM", None)
     service = subprocess.Popen([tarvod, "--config", settings], env=env,
@@ -109,6 +110,13 @@ def main():
         while time.monotonic() < deadline and not (
                 os.path.exists(record) and b"ready" in open(record, "rb").read()):
             time.sleep(0.1)
+
+        # Fed from READY=1 on, through the dial and after it.
+        receive_until(lambda m: False, 2.5)
+        fed = [i for i, (_, m) in enumerate(received) if m == "WATCHDOG=1"]
+        connected = [i for i, (_, m) in enumerate(received) if m == "STATUS=接続中 " + GLOBAL][0]
+        if len(fed) < 5 or fed[0] < ready_at or fed[-1] < connected:
+            fail(f"the watchdog was not fed while the line moved: {received}")
 
         stopped = time.monotonic()
         service.send_signal(signal.SIGTERM)
