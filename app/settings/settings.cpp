@@ -64,6 +64,9 @@ class KeyLoader {
         number(key, field, fallback);
     }
 
+    void sparseText(std::string_view key, std::string &field) { text(key, field, ""); }
+    void sparsePassword(std::string_view key, std::string &field) { password(key, field); }
+
     void password(std::string_view key, std::string &field) {
         std::optional<std::string> plain = DecodePassword(std::string(value(key).value_or("")));
         if (!plain) {
@@ -140,12 +143,27 @@ class KeySaver {
         }
         write(key, EncodePassword(*bytes));
     }
+    void sparseText(std::string_view key, std::string &field) {
+        if (field.empty())
+            drop(key);
+        else
+            text(key, field, "");
+    }
+    void sparsePassword(std::string_view key, std::string &field) {
+        if (field.empty())
+            drop(key);
+        else
+            password(key, field);
+    }
 
     bool failed() const { return failed_; }
 
   private:
     void write(std::string_view key, const std::string &bytes) {
         if (!edit_.set(section_, key, bytes)) failed_ = true;
+    }
+    void drop(std::string_view key) {
+        if (!edit_.remove(section_, key)) failed_ = true;
     }
 
     ProfileEdit &edit_;
@@ -288,6 +306,16 @@ std::int16_t Settings::LoadOther() {
 
 std::int16_t Settings::SaveOther() {
     return saveGroup("Other", Other);
+}
+
+std::int16_t Settings::LoadAuth() {
+    KeyLoader loader(readFile(), "Auth");
+    visitKeys(Auth, loader);
+    return status(loader.failed());
+}
+
+std::int16_t Settings::SaveAuth() {
+    return saveGroup("Auth", Auth);
 }
 
 } // namespace tarvo::settings

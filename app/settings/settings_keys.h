@@ -117,10 +117,19 @@ struct OtherKeys {
     std::int16_t MonitorType3 = 0;
 };
 
+// The credentials of the one router that asks for them. Kept out of the file while unset, so that
+// the file of a user whose router asks for none stays as it was.
+struct AuthKeys {
+    std::string Router;   // dotted address of the router they belong to
+    std::string User;     // at most 20 bytes once stored as Shift-JIS
+    std::string Password; // the plain password; the file holds its encoded form
+};
+
 // A visitor has int16(name, field, default), int32(name, field, default),
 // text(name, field, default), password(name, field) and sparseInt16(name, field, default): a key
 // of later versions that is stored only while it is not its default, and reads as the default
-// when missing.
+// when missing; sparseText(name, field) and sparsePassword(name, field) likewise, empty being the
+// default.
 
 template <class Visitor> void visitKeys(StandardKeys &k, Visitor &v) {
     v.text("Count", k.Count, "1");
@@ -230,6 +239,12 @@ template <class Visitor> void visitKeys(OtherKeys &k, Visitor &v) {
     v.int16("MonitorType1", k.MonitorType1, -1);
     v.int16("MonitorType2", k.MonitorType2, 0);
     v.int16("MonitorType3", k.MonitorType3, 0);
+}
+
+template <class Visitor> void visitKeys(AuthKeys &k, Visitor &v) {
+    v.sparseText("Router", k.Router);
+    v.sparseText("User", k.User);
+    v.sparsePassword("Password", k.Password);
 }
 
 } // namespace tarvo::settings
