@@ -2,6 +2,7 @@
 #include "quaystone/quaystone.h"
 
 #include "capability.h"
+#include "class3/file_name.h"
 #include "library_state.h"
 #include "os/platform.h"
 #include "request.h"
@@ -67,9 +68,15 @@ std::unique_ptr<Request> newRequest(const std::shared_ptr<SocketLayer> &layer,
 }
 
 // Credential lengths index fixed 20-byte fields; a larger one would make a request read past the
-// caller's record.
+// caller's record. Bytes a request's file name cannot carry are refused before anything is sent.
+bool credentialsFit(uint32_t userLength, const uint8_t *user, uint32_t passwordLength,
+                    const uint8_t *password) {
+    return userLength <= 20 && passwordLength <= 20 &&
+           class3::credentialsCarried({user, userLength}, {password, passwordLength});
+}
+
 bool credentialsFit(const RouterRecord &r) {
-    return r.user_length <= 20 && r.password_length <= 20;
+    return credentialsFit(r.user_length, r.user, r.password_length, r.password);
 }
 
 int32_t startSequence(const NotifyTarget *target, const RouterRecord *record, int32_t port,
@@ -248,8 +255,8 @@ KZV_API int32_t KZV_CALL KZV_SetPassword(RouterRecord *record,
         const auto layer = libraryState().ensureInitialised();
         if (!record || !credentials) return KZV_E_PARAM;
         if (!offers(record->model_code, kOpSetPassword)) return KZV_E_UNSUPPORTED;
-        // Lengths index fixed 20-byte fields; anything larger would read past the records.
-        if (credentials->user_length > 20 || credentials->password_length > 20 ||
+        const RouterCredentials &c = *credentials;
+        if (!credentialsFit(c.user_length, c.user, c.password_length, c.password) ||
             !credentialsFit(*record))
             return KZV_E_PARAM;
         if (!layer->usable()) return KZV_E_FAIL;

@@ -28,6 +28,9 @@ TEST(CommandLineTest, EachBadArgumentIsAUsageFaultNamingIt) {
         {{"help"}, "unknown command 'help' (the help is --help)"},
         {{"--verbose", "find"}, "unknown option '--verbose'"},
         {{"-x", "find"}, "unknown option '-x'"},
+        // A misspelt option is named without its value: that may be a password.
+        {{"--pasword=secret", "status", "r"}, "unknown option '--pasword'"},
+        {{"-p=secret", "status", "r"}, "unknown option '-p'"},
         {{"status"}, "status needs ROUTER"},
         {{"site", "10.0.0.1", "0"}, "site needs ROUTER, PORT and SITE"},
         {{"find", "extra"}, "too many arguments for find: 'extra'"},
@@ -203,6 +206,33 @@ TEST(CredentialsTest, ThePasswordIsReadFromItsSourceAndChecked) {
          "",
          "",
          "the password takes at most 20 bytes"},
+        // Bytes a router's request cannot carry; the faults do not repeat them.
+        {{"--user", "the admin~", "--password", "p@ss word!", "find"},
+         "",
+         "the admin~",
+         "p@ss word!",
+         ""},
+        {{"--user", "ad/min", "--password", "x", "find"},
+         "",
+         "",
+         "",
+         "--user takes printable ASCII without '/'"},
+        {{"--user", "ad\tmin", "find"}, "", "", "", "--user takes printable ASCII without '/'"},
+        {{"--user", "\xE7\xAE\xA1", "find"},
+         "",
+         "",
+         "",
+         "--user takes printable ASCII without '/'"},
+        {{"--user", "admin", "--password", "s3/cret", "find"},
+         "",
+         "",
+         "",
+         "the password must not hold '/' or a NUL byte"},
+        {{"--user", "admin", "--password-stdin", "find"},
+         std::string("s3\0cret\n", 8),
+         "",
+         "",
+         "the password must not hold '/' or a NUL byte"},
     };
     for (const Case &c : cases) {
         const ParsedCommandLine p = parseCommandLine(c.args);
@@ -221,6 +251,39 @@ TEST(CredentialsTest, ThePasswordIsReadFromItsSourceAndChecked) {
     std::istringstream none;
     EXPECT_FALSE(
         resolveCredentials(parseCommandLine({"find"}).invocation, getenv, none).credentials);
+}
+
+TEST(CredentialsTest, ThePasswordTextIsWipedFromTheArguments) {
+    // Each: the arguments, and what each word reads as once the text was wiped.
+    struct Case {
+        Args args;
+        Args wiped;
+    } cases[] = {
+        {{"--password", "s3cret", "monitor", "r"}, {"--password", "", "monitor", "r"}},
+        {{"monitor", "r", "--password=s3cret"}, {"monitor", "r", "--password="}},
+        {{"--user", "s3cret", "--password-env", "s3cret", "find"},
+         {"--user", "s3cret", "--password-env", "s3cret", "find"}},
+        {{"--password", "--password", "find"}, {"--password", "", "find"}},
+        {{"--", "--password", "x"}, {"--", "--password", "x"}},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::vector<char>> storage;
+        std::vector<char *> argv;
+        for (const auto &a : c.args) {
+            storage.emplace_back(a.begin(), a.end());
+            storage.back().push_back('\0');
+        }
+        for (auto &w : storage)
+            argv.push_back(w.data());
+        const ParsedCommandLine p = parseCommandLine(c.args);
+        wipePasswordArgument(p.invocation.password, argv.data(), argv.size());
+        for (size_t i = 0; i < c.args.size(); ++i) {
+            EXPECT_EQ(std::string(argv[i]), c.wiped[i]) << c.args[0] << " word " << i;
+            // The wiped bytes are NULs up to the word's end, not just a shortened string.
+            for (size_t k = c.wiped[i].size(); k < c.args[i].size(); ++k)
+                EXPECT_EQ(storage[i][k], '\0');
+        }
+    }
 }
 
 TEST(CredentialsTest, TheRecordCarriesLengthsAndBytes) {

@@ -88,6 +88,15 @@ TEST_F(EmulatorControl, LogListsDatagramsPerRouterUntilCleared) {
     EXPECT_EQ(run("log"), "ok 1\nb 13 10.77.0.2:40001 ucast 0 -\n");
 }
 
+TEST_F(EmulatorControl, LogTakesAStrangersName) {
+    log.add({"mallory", 15, 0x0A4D0002, 40003, false, {0x61}});
+    EXPECT_EQ(handleControl(routers, log, "log mallory", 0, {"mallory"}).response,
+              "ok 1\nmallory 15 10.77.0.2:40003 ucast 1 61\n");
+    EXPECT_EQ(handleControl(routers, log, "clear_log mallory", 0, {"mallory"}).response, "ok\n");
+    EXPECT_EQ(handleControl(routers, log, "log mallory", 0, {"mallory"}).response, "ok 0\n");
+    EXPECT_EQ(run("log mallory"), "error no router 'mallory'\n");
+}
+
 TEST_F(EmulatorControl, ShutdownIsReportedToTheServer) {
     EXPECT_TRUE(handleControl(routers, log, "shutdown", 0).shutdown);
     EXPECT_FALSE(handleControl(routers, log, "ping", 0).shutdown);

@@ -130,6 +130,33 @@ TEST(EmulatorStranger, ForgesTheWatchedRoutersStatusButForTheLineState) {
     EXPECT_TRUE(strangerHears(s, Heard::Request2, kInformation, &c.routers[0], 0).answers.empty());
 }
 
+TEST(EmulatorStranger, AnswersTheClass3SearchAsALockedRouter) {
+    auto c = configOf("[stranger harvester]\naddress = 10.77.9.5\nanswer_search3 = 1\n"
+                      "challenge_key_id = 0\nchallenge_seed = 0x1234\n"
+                      "challenge_model = 0x301400\n");
+    ASSERT_EQ(c.strangers.size(), 1u);
+    const Stranger &s = c.strangers[0];
+    EXPECT_TRUE(s.answerSearch3);
+    Bytes search{0, 1};
+    for (char ch : std::string("search///\0octet", 15))
+        search.push_back(static_cast<uint8_t>(ch));
+    search.push_back(0);
+    auto r = strangerHears(s, Heard::Search3, search, nullptr, 0);
+    ASSERT_EQ(r.answers.size(), 1u);
+    EXPECT_TRUE(r.answers[0].fromTransferPort);
+    // Error 7 with key id, model and the seed rotated (0x1234: low nine bits 0x034 -> 0x068,
+    // top four 0x1 -> 0x2): "0000/00301400/2268".
+    Bytes challenge{0, 5, 0, 7};
+    for (char ch : std::string("0000/00301400/2268"))
+        challenge.push_back(static_cast<uint8_t>(ch));
+    challenge.push_back(0);
+    EXPECT_EQ(r.answers[0].bytes, challenge);
+    // Nothing else is answered: not the class 2 search, not a request it overhears.
+    EXPECT_TRUE(strangerHears(s, Heard::Search2, kSearch, nullptr, 0).answers.empty());
+    EXPECT_TRUE(strangerHears(s, Heard::Request3, search, nullptr, 0).answers.empty());
+    EXPECT_NE(parseConfig("[stranger s]\naddress = 10.77.9.9\nanswer_search3 = yes\n").error, "");
+}
+
 TEST(EmulatorStranger, DripsWhereItIsTold) {
     struct Case {
         Stranger::DripAt at;

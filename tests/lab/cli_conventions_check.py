@@ -1,8 +1,8 @@
 """quaystone-cli as scripts and people rely on it, against class3_lab.ini (a class 2 router and
 class 3 routers, one of them locked): argument faults end before anything is sent, credentials
-go only to a router that asks, a locked router is shown as such and found by its name once it
-has them, asking for the line's present state succeeds, and output that cannot be written is a
-failure. Runs on the lab's PC host; the cli's path is the only argument."""
+go only to a router named by its address that asks, a locked router is shown as such and never
+found by its name, asking for the line's present state succeeds, and output that cannot be
+written is a failure. Runs on the lab's PC host; the cli's path is the only argument."""
 import json
 import os
 import subprocess
@@ -17,6 +17,11 @@ LOCKED = "10.77.3.2"
 CREDENTIALS = ("--user", "admin", "--password-env", "QS_TEST_PASSWORD")
 ENV = {"QS_TEST_PASSWORD": "s3cret"}
 TRY_HELP = "Try 'quaystone-cli --help'."
+
+
+def sent_credentials():
+    """The emulator's log lines of datagrams that carried the user name "admin"."""
+    return [l for l in control("log") if "61646d696e" in l.split()[-1]]
 
 
 def cli(*args, stdin=None, stdout=subprocess.PIPE):
@@ -92,19 +97,28 @@ class Credentials(unittest.TestCase):
         self.assertNotIn("mask 0.0.0.0", line)
         self.assertIn("--user", done.stderr)
 
+        # find never gives credentials, also when they are on the command line.
+        control("clear_log")
         done = cli(*CREDENTIALS, "--json", "find")
+        self.assertEqual(done.returncode, 0, done.stderr)
         by_address = {r["address"]: r for r in json.loads(done.stdout)["routers"]}
         self.assertEqual((by_address[LOCKED]["locked"], by_address[LOCKED]["name"]),
-                         (False, "locked-three"))
-        self.assertEqual(by_address[LOCKED]["subnet_mask"], "255.255.0.0")
+                         (True, ""))
+        self.assertEqual(sent_credentials(), [])
 
-    def test_a_locked_router_is_found_by_its_name_once_it_takes_them(self):
-        done = cli("status", "locked-three")
-        self.assertEqual(done.returncode, 3, done.stderr)
-        self.assertIn("credentials", done.stderr)
-        done = cli(*CREDENTIALS, "--json", "status", "locked-three")
+    def test_a_name_never_finds_a_locked_router_and_its_address_does(self):
+        control("clear_log")
+        for credentials in ((), CREDENTIALS):
+            with self.subTest(credentials=credentials):
+                done = cli(*credentials, "status", "locked-three")
+                self.assertEqual(done.returncode, 3, done.stderr)
+                self.assertIn("credentials", done.stderr)
+                self.assertIn("address", done.stderr)
+        self.assertEqual(sent_credentials(), [])
+        done = cli(*CREDENTIALS, "--json", "status", LOCKED)
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
         self.assertEqual(json.loads(done.stdout)["condition"]["selected_site"], 1)
+        self.assertNotEqual(sent_credentials(), [])
 
     def test_a_refusal_for_want_of_them_says_how_to_give_them(self):
         done = cli("status", LOCKED)

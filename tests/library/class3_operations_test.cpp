@@ -235,6 +235,34 @@ TEST_F(Class3Test, SetPasswordStoresAcceptedCredentials) {
     EXPECT_EQ(r.searches, 1 + 4 + 3); // the accepted one, then four tries and three renewals
 }
 
+TEST_F(Class3Test, UnlockingKeepsTheRouterWhereItWasFound) {
+    // The router's search file names another address than the one it answers from.
+    auto &r = routers.add(FakeClass3Router{.address = kRouter,
+                                           .authSeed = 0x0BAD,
+                                           .statedAddress = 0x0A4D0099,
+                                           .user = "admin",
+                                           .password = "secret",
+                                           .requireAuth = true});
+    RouterRecord rec{};
+    rec.address = kRouter;
+    rec.model_code = r.model;
+    rec.key_id = r.keyId;
+    rec.auth_seed = 0x0BAD;
+    rec.auth_flag = 1;
+    RouterCredentials cred{};
+    cred.user_length = 5;
+    std::memcpy(cred.user, "admin", 5);
+    cred.password_length = 6;
+    std::memcpy(cred.password, "secret", 6);
+    ASSERT_EQ(KZV_SetPassword(&rec, &cred), KZV_OK);
+    EXPECT_EQ(rec.address, kRouter);
+    EXPECT_EQ(rec.subnet_mask, 0xFFFFFF00u);
+    EXPECT_STREQ(rec.name, "class3");
+    EXPECT_EQ(KZV_GetCondition(&rec, 0), LINE_IDLE);
+    for (const auto &d : fake.network.sent())
+        EXPECT_EQ(d.to, kRouter);
+}
+
 TEST_F(Class3Test, FailureCompletionsOfTheSequences) {
     // The status read goes stale once, so the sequence must renew before it can go on.
     struct Case {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 using namespace qs::test;
 
@@ -311,4 +312,52 @@ TEST_F(ExportsTest, SetPasswordRefusesOversizedCredentials) {
     cred.user_length = 20;
     cred.password_length = 0xFFFFFFFF;
     EXPECT_EQ(KZV_SetPassword(&r, &cred), KZV_E_PARAM);
+}
+
+TEST_F(ExportsTest, CredentialsTheFileNameCannotCarryAreRefused) {
+    // The user name travels in every request's file name; the password only in its digest.
+    struct Case {
+        const char *name;
+        std::string user;
+        std::string password;
+        int32_t expected;
+    } cases[] = {
+        {"plain", "admin", "s3cret", KZV_E_NO_ANSWER},
+        {"blank and punctuation", "the admin~", "p@ss word!", KZV_E_NO_ANSWER},
+        {"empty", "", "", KZV_E_NO_ANSWER},
+        {"password with bytes above ASCII", "admin", "\xE3\x81\x82", KZV_E_NO_ANSWER},
+        {"slash in the user name", "ad/min", "s3cret", KZV_E_PARAM},
+        {"user name ending in a slash", "admin/", "s3cret", KZV_E_PARAM},
+        {"NUL in the user name", std::string("ad\0min", 6), "s3cret", KZV_E_PARAM},
+        {"control byte in the user name", "ad\nmin", "s3cret", KZV_E_PARAM},
+        {"DEL in the user name", "admin\x7F", "s3cret", KZV_E_PARAM},
+        {"byte above ASCII in the user name", "\xE3\x81\x82", "s3cret", KZV_E_PARAM},
+        {"slash in the password", "admin", "s3/cret", KZV_E_PARAM},
+        {"NUL in the password", "admin", std::string("s3\0cret", 7), KZV_E_PARAM},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.network.clearSent();
+        RouterCredentials cred{};
+        cred.user_length = static_cast<uint32_t>(c.user.size());
+        std::memcpy(cred.user, c.user.data(), c.user.size());
+        cred.password_length = static_cast<uint32_t>(c.password.size());
+        std::memcpy(cred.password, c.password.data(), c.password.size());
+        RouterRecord r = recordOf(0x00301400);
+        EXPECT_EQ(KZV_SetPassword(&r, &cred), c.expected); // nobody answers on this LAN
+        EXPECT_EQ(fake.network.sent().empty(), c.expected == KZV_E_PARAM);
+
+        // The same credentials in a record given to the other calls.
+        RouterRecord held = recordOf(0x00301400);
+        held.user_length = cred.user_length;
+        std::memcpy(held.user, cred.user, sizeof held.user);
+        held.password_length = cred.password_length;
+        std::memcpy(held.password, cred.password, sizeof held.password);
+        if (c.expected == KZV_E_PARAM) {
+            EXPECT_EQ(KZV_GetCondition(&held, 0), KZV_E_PARAM);
+            EXPECT_EQ(KZV_ClearCounter(&held, 0), KZV_E_PARAM);
+            EXPECT_EQ(KZV_Connect(&kTarget, &held, 0), KZV_E_PARAM);
+        }
+    }
+    EXPECT_EQ(fake.threads.pending(), 0u);
 }

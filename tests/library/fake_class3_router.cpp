@@ -35,7 +35,7 @@ std::vector<uint8_t> FakeClass3Network::searchFile(const FakeClass3Router &r) co
     writeLe16(f, 0, rotateSeed(r.scrambleSeed));
     writeLe16(f, 2, r.keyId);
     writeLe32(f, 4, r.model);
-    writeLe32(f, 8, r.address);
+    writeLe32(f, 8, r.statedAddress ? r.statedAddress : r.address);
     writeLe32(f, 12, 0xFFFFFF00);
     std::memcpy(f.data() + 16, r.name.data(), std::min<size_t>(r.name.size(), 32));
     for (size_t i = 48; i < 68; ++i)

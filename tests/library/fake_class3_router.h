@@ -20,6 +20,7 @@ struct FakeClass3Router {
     uint16_t scrambleSeed = 0x2C35; // as stored; sent rotated
     uint16_t authSeed = 0x0BAD;
     std::string name = "class3";
+    uint32_t statedAddress = 0; // the address its search file names; 0: its own
     std::string user{};
     std::string password{};
     bool requireAuth = false;

@@ -19,7 +19,8 @@ struct FakeRouter {
     std::string name = "router";
     bool silent = false;
     bool answerSearchTwice = false;
-    bool searchOnly = false; // answers the search, and then nothing
+    bool searchOnly = false;    // answers the search, and then nothing
+    uint32_t statedAddress = 0; // the address its search answer names; 0: its own
     // Line state reported by status queries: the front is used and dropped while more than one
     // remain, so the last one sticks.
     std::deque<uint16_t> states{LINE_IDLE};
@@ -57,7 +58,8 @@ class FakeRouters {
             for (uint32_t a : order_) {
                 auto &r = routers_[a];
                 if (r.silent) continue;
-                auto reply = answering(d, searchReply(a, 0xFFFFFF00, r.name, r.keyId));
+                const uint32_t stated = r.statedAddress ? r.statedAddress : a;
+                auto reply = answering(d, searchReply(stated, 0xFFFFFF00, r.name, r.keyId));
                 out.push_back({a, reply});
                 if (r.answerSearchTwice) {
                     auto again = answering(d, searchReply(a, 0xFFFF0000, r.name + "-2", r.keyId));

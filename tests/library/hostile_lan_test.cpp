@@ -215,3 +215,30 @@ TEST_F(HostileLan, JunkAtATransferPortLeavesAWorkingRouterAlone) {
     EXPECT_EQ(KZV_GetCondition(&r, 0), LINE_IDLE);
     EXPECT_EQ(fake.clock.nowMs() - start, 0);
 }
+
+TEST_F(HostileLan, SearchAnswersNamingAnotherAddressAreIgnored) {
+    // Each host answers the search from its own address but names another one in its answer:
+    // a router of the LAN, or an address where nothing answers. Neither is listed, and nothing
+    // goes to the address it named.
+    constexpr uint32_t kElsewhere = 0x0A4D0099;
+    class2.add(FakeRouter{.address = kRouter, .name = "router"});
+    class2.add(FakeRouter{.address = kStranger, .name = "impostor", .statedAddress = kRouter});
+    class2.add(
+        FakeRouter{.address = kStranger + 1, .name = "pointer", .statedAddress = kElsewhere});
+    class3.add(FakeClass3Router{.address = kRouter3});
+    class3.add(FakeClass3Router{.address = kStranger + 2, .statedAddress = kRouter3});
+    class3.add(FakeClass3Router{.address = kStranger + 3, .statedAddress = kElsewhere});
+
+    ASSERT_EQ(KZV_Find(&kTarget, 64), KZV_OK);
+    fake.threads.runPending();
+    RouterRecord out[64];
+    int32_t count = 0;
+    ASSERT_EQ(KZV_GetInformation(out, &count), KZV_OK);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(out[0].address, kRouter);
+    EXPECT_STREQ(out[0].name, "router");
+    EXPECT_EQ(out[1].address, kRouter3);
+    EXPECT_STREQ(out[1].name, "class3");
+    for (const auto &d : fake.network.sent())
+        EXPECT_NE(d.to, kElsewhere);
+}

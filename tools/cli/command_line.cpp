@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace qscli {
@@ -119,10 +120,10 @@ class Parser {
         return true;
     }
 
-    bool setPassword(PasswordSource::Kind kind, std::string value) {
+    bool setPassword(PasswordSource::Kind kind, std::string value, size_t offset = 0) {
         if (inv_.password.kind != PasswordSource::Kind::None)
             return fail("give only one of --password, --password-env and --password-stdin");
-        inv_.password = PasswordSource{kind, std::move(value)};
+        inv_.password = PasswordSource{kind, std::move(value), i_, offset};
         return true;
     }
 
@@ -147,9 +148,10 @@ class Parser {
             seen_.push_back(name);
             return setPassword(PasswordSource::Kind::StandardInput, {});
         }
+        // A misspelt option is named without what follows its '=': that may be a password.
         if (name != "--max" && name != "--interval" && name != "--count" && name != "--user" &&
             name != "--password" && name != "--password-env")
-            return fail("unknown option " + quoted(word));
+            return fail("unknown option " + quoted(word.substr(0, word.find('='))));
         if (!value(name, inline_, v)) return false;
         seen_.push_back(name);
         if (name == "--max") {
@@ -172,7 +174,7 @@ class Parser {
             inv_.user = v;
         } else if (name == "--password") {
             if (v.size() > kMaxCredentialBytes) return fail("--password takes at most 20 bytes");
-            return setPassword(PasswordSource::Kind::Text, v);
+            return setPassword(PasswordSource::Kind::Text, v, inline_ ? name.size() + 1 : 0);
         } else {
             if (v.empty()) return fail("--password-env needs the name of a variable");
             return setPassword(PasswordSource::Kind::Environment, v);
@@ -253,6 +255,13 @@ class Parser {
 
 ParsedCommandLine parseCommandLine(const std::vector<std::string> &args) {
     return Parser(args).run();
+}
+
+void wipePasswordArgument(const PasswordSource &password, char **args, size_t count) {
+    if (password.kind != PasswordSource::Kind::Text || password.argument >= count) return;
+    char *word = args[password.argument];
+    const size_t length = std::strlen(word);
+    if (password.offset <= length) std::memset(word + password.offset, 0, length - password.offset);
 }
 
 } // namespace qscli

@@ -15,6 +15,10 @@ struct PasswordSource {
     enum class Kind { None, Text, Environment, StandardInput };
     Kind kind = Kind::None;
     std::string value; // the text, or the variable's name
+    // Text: where it stood on the command line, so that it can be wiped from there: the index
+    // into the arguments given to parseCommandLine, and the offset of the text in that word.
+    size_t argument = 0;
+    size_t offset = 0;
 };
 
 struct Invocation {
@@ -44,6 +48,10 @@ struct ParsedCommandLine {
 
 // args are the arguments after the program's name.
 ParsedCommandLine parseCommandLine(const std::vector<std::string> &args);
+
+// Overwrites the password text in the program's own arguments (argv + 1, as given to
+// parseCommandLine) with NUL bytes, so that the process list shows it no longer.
+void wipePasswordArgument(const PasswordSource &password, char **args, size_t count);
 
 // The longest user name or password a router takes.
 constexpr size_t kMaxCredentialBytes = 20;

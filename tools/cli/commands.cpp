@@ -113,7 +113,6 @@ int runFind(const CommandContext &c) {
     const auto max = static_cast<size_t>(c.invocation.max);
     if (!s.discover(c.invocation.max, [max](const auto &found) { return found.size() >= max; }))
         return kExitFailed;
-    if (c.credentials) s.unlockAll(*c.credentials);
     if (c.invocation.json) {
         std::cout << "{\"ok\":true,\"routers\":[";
         for (size_t i = 0; i < s.records().size(); ++i)
@@ -128,9 +127,8 @@ int runFind(const CommandContext &c) {
         anyLocked = anyLocked || isLocked(r);
     }
     if (anyLocked)
-        std::cerr << (c.credentials ? "a locked router refused the credentials\n"
-                                    : "a locked router shows its name and takes commands once "
-                                      "given credentials (--user, --password...)\n");
+        std::cerr << "a locked router shows its name and takes commands once given credentials: "
+                     "name it by its address (--user, --password...)\n";
     return kExitOk;
 }
 

@@ -47,6 +47,17 @@ CredentialsOutcome resolveCredentials(const Invocation &inv,
         out.fault = "the password takes at most 20 bytes";
         return out;
     }
+    // What the library would refuse (-102) is a fault of the command line, found before the
+    // search. The faults name no byte: they may be the password's.
+    for (unsigned char ch : c.user)
+        if (ch < 0x20 || ch > 0x7E || ch == '/') {
+            out.fault = "--user takes printable ASCII without '/'";
+            return out;
+        }
+    if (c.password.find_first_of(std::string("/\0", 2)) != std::string::npos) {
+        out.fault = "the password must not hold '/' or a NUL byte";
+        return out;
+    }
     out.credentials = std::move(c);
     return out;
 }

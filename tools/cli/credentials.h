@@ -1,5 +1,5 @@
 // Class 3 credentials as the user gave them, checked before any search: the password is read
-// from its source once, and a router is given them only when it asks.
+// from its source once, and a router named by its address is given them only when it asks.
 #pragma once
 
 #include "command_line.h"
@@ -19,7 +19,8 @@ struct Credentials {
 };
 
 // Reads the password (text, environment variable or the first line of input) and checks both
-// lengths. Nothing when none were given; a fault for a usage message when they cannot be used.
+// lengths and bytes. Nothing when none were given; a fault for a usage message when they cannot be
+// used.
 struct CredentialsOutcome {
     std::optional<Credentials> credentials;
     std::string fault;

@@ -33,6 +33,9 @@ int printVersion(bool json) {
 int run(int argc, char **argv) {
     const ParsedCommandLine parsed =
         parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    // From here on the password lives in the invocation only: a long `monitor` must not show
+    // it in the process list all the while.
+    wipePasswordArgument(parsed.invocation.password, argv + 1, static_cast<size_t>(argc - 1));
     switch (parsed.kind) {
     case ParsedCommandLine::Kind::Usage:
         printUsageFault(parsed.fault);

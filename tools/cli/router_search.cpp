@@ -80,20 +80,13 @@ int32_t RouterSearch::unlock(RouterRecord &r, const Credentials &c) {
     return KZV_SetPassword(&r, &record);
 }
 
-int RouterSearch::unlockAll(const Credentials &c) {
-    int refused = 0;
-    for (auto &r : records_)
-        if (isLocked(r) && unlock(r, c) != KZV_OK) ++refused;
-    return refused;
-}
-
 RouterSearch::Found RouterSearch::lookup(const std::string &key,
                                          const std::optional<Credentials> &c) {
     uint32_t address = 0;
     const bool numeric = parseAddress(key, address);
     for (auto &r : records_) {
         if (numeric ? r.address != address : isLocked(r) || key != nameOf(r)) continue;
-        if (isLocked(r) && c) {
+        if (numeric && isLocked(r) && c) {
             const int32_t rc = unlock(r, *c);
             if (rc != KZV_OK) {
                 printFailure(json_, "password", rc);
@@ -101,18 +94,6 @@ RouterSearch::Found RouterSearch::lookup(const std::string &key,
             }
         }
         return {&r, kExitOk};
-    }
-    // A locked router tells its name only to whom it takes the credentials from.
-    int refused = 0;
-    if (!numeric && c) {
-        for (auto &r : records_) {
-            if (!isLocked(r)) continue;
-            if (unlock(r, *c) != KZV_OK) {
-                ++refused;
-                continue;
-            }
-            if (key == nameOf(r)) return {&r, kExitOk};
-        }
     }
     int locked = 0;
     for (const auto &r : records_)
@@ -123,11 +104,9 @@ RouterSearch::Found RouterSearch::lookup(const std::string &key,
                   << "}\n";
     } else {
         std::cerr << "no router " << key << " answered the search\n";
-        if (!numeric && locked > 0 && !c)
-            std::cerr << locked << " locked router(s) tell their names only when given "
-                      << "credentials (--user, --password...)\n";
-        else if (refused > 0)
-            std::cerr << refused << " locked router(s) refused the credentials\n";
+        if (!numeric && locked > 0)
+            std::cerr << locked << " locked router(s) tell their names only once unlocked, and "
+                      << "credentials go only to a router named by its address\n";
     }
     return {nullptr, kExitNotFound};
 }

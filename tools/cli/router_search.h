@@ -1,5 +1,9 @@
-// The routers one search found, and the one a command names: by address, or by name, which a
-// router that asks for credentials tells only once it has been given them.
+// The routers one search found, and the one a command names: by address, or by name.
+//
+// Credentials go only to a router the user named by its address. Whoever answers the search in
+// a router's place chooses the challenge, and the digest it is then sent can be attacked offline
+// for the password; so a search, and a name (which a locked router tells only once unlocked),
+// never make the client unlock anything.
 #pragma once
 
 #include "completion_inbox.h"
@@ -29,10 +33,6 @@ class RouterSearch {
     // the library's search ends.
     bool discover(int max, const Enough &enough = {});
 
-    // Gives the credentials to every locked router found; the ones that take them now show
-    // their names. Returns how many refused them.
-    int unlockAll(const Credentials &c);
-
     struct Found {
         RouterRecord *router = nullptr;
         int status = 0; // the exit status when there is no router
@@ -41,7 +41,8 @@ class RouterSearch {
     // has that router. A locked router tells its name only after the whole search.
     static bool names(const std::string &key, const std::vector<RouterRecord> &records);
 
-    // The router `key` names, given the credentials when it asks for them; reports why not.
+    // The router `key` names; one named by its address is given the credentials when it asks
+    // for them. Reports why there is none.
     Found lookup(const std::string &key, const std::optional<Credentials> &c);
 
     std::vector<RouterRecord> &records() { return records_; }

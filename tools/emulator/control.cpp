@@ -68,7 +68,11 @@ std::string set(std::vector<Router> &routers, std::string_view id, std::string_v
 } // namespace
 
 ControlResult handleControl(std::vector<Router> &routers, DatagramLog &log, std::string_view line,
-                            int64_t nowMs) {
+                            int64_t nowMs, const std::vector<std::string> &strangers) {
+    auto logged = [&](std::string_view id) {
+        return knownRouter(routers, id) ||
+               std::find(strangers.begin(), strangers.end(), id) != strangers.end();
+    };
     while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
         line.remove_suffix(1);
     std::string_view rest = line;
@@ -111,7 +115,7 @@ ControlResult handleControl(std::vector<Router> &routers, DatagramLog &log, std:
     }
     if (command == "log") {
         std::string_view id = word(rest);
-        if (!knownRouter(routers, id)) return {error("no router '" + std::string(id) + "'")};
+        if (!logged(id)) return {error("no router '" + std::string(id) + "'")};
         std::vector<std::string> lines;
         for (auto *e : log.select(id))
             lines.push_back(formatLogLine(*e));
@@ -119,7 +123,7 @@ ControlResult handleControl(std::vector<Router> &routers, DatagramLog &log, std:
     }
     if (command == "clear_log") {
         std::string_view id = word(rest);
-        if (!knownRouter(routers, id)) return {error("no router '" + std::string(id) + "'")};
+        if (!logged(id)) return {error("no router '" + std::string(id) + "'")};
         log.clear(id);
         return {"ok\n"};
     }

@@ -16,7 +16,8 @@ struct ControlResult {
     bool shutdown = false;
 };
 
+// `strangers` are the names `log` and `clear_log` take besides the routers'.
 ControlResult handleControl(std::vector<Router> &routers, DatagramLog &log, std::string_view line,
-                            int64_t nowMs);
+                            int64_t nowMs, const std::vector<std::string> &strangers = {});
 
 } // namespace qs::emulator

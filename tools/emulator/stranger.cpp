@@ -1,5 +1,6 @@
 #include "stranger.h"
 
+#include "class3_protocol.h"
 #include "fields.h"
 #include "protocol.h"
 #include "text.h"
@@ -62,6 +63,18 @@ std::string setStrangerField(Stranger &s, std::string_view key, std::string_view
     } else if (key == "answer_search") {
         if (value != "0" && value != "1") return "answer_search: 0 or 1";
         s.answerSearch = value == "1";
+    } else if (key == "answer_search3") {
+        if (value != "0" && value != "1") return "answer_search3: 0 or 1";
+        s.answerSearch3 = value == "1";
+    } else if (key == "challenge_key_id" || key == "challenge_seed") {
+        auto v = number(0xFFFF);
+        if (!v) return std::string(key) + ": 0..65535";
+        (key == "challenge_key_id" ? s.challengeKeyId : s.challengeSeed) =
+            static_cast<uint16_t>(*v);
+    } else if (key == "challenge_model") {
+        auto v = number(0xFFFFFFFF);
+        if (!v) return "challenge_model: 0..0xFFFFFFFF";
+        s.challengeModel = *v;
     } else if (key == "drip_at") {
         if (value == "nothing")
             s.dripAt = Stranger::DripAt::Nothing;
@@ -119,11 +132,26 @@ StrangerResponse strangerHears(const Stranger &s, Heard heard, std::span<const u
             self.address = s.address;
             self.name = s.name;
             for (auto &d : handleRequest(self, datagram, Arrival::Broadcast, nowMs))
-                r.answers.push_back({false, std::move(d)});
+                r.answers.push_back({false, false, std::move(d)});
         }
         r.drip = s.dripAt == Stranger::DripAt::Search;
         break;
     case Heard::Search3:
+        if (s.answerSearch3) {
+            // A router that knows credentials nobody has given yet challenges the search.
+            Router locked;
+            locked.protocolClass = 3;
+            locked.address = s.address;
+            locked.model = s.challengeModel;
+            locked.keyId = s.challengeKeyId;
+            locked.authSeed = s.challengeSeed;
+            locked.user = "?";
+            locked.password = "?";
+            TftpTransfer transfer;
+            for (auto &d :
+                 handleTftpRequest(locked, transfer, datagram, Arrival::Broadcast, nowMs).datagrams)
+                r.answers.push_back({false, true, std::move(d)});
+        }
         r.drip = s.dripAt == Stranger::DripAt::Search3;
         break;
     case Heard::Request2:
@@ -139,7 +167,7 @@ StrangerResponse strangerHears(const Stranger &s, Heard heard, std::span<const u
             }
             for (auto &d : handleRequest(lie, datagram, Arrival::Unicast, nowMs))
                 r.answers.push_back(
-                    {s.forgeStatus == Stranger::Forge::RouterAddress, std::move(d)});
+                    {s.forgeStatus == Stranger::Forge::RouterAddress, false, std::move(d)});
         }
         r.drip = s.dripAt == Stranger::DripAt::Requests;
         break;

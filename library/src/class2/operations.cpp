@@ -61,7 +61,9 @@ int search(Context &ctx, Request &req, const DiscoveryBudget &budget) {
     for (const auto &sender : senders) {
         if (sender.truncated) continue;
         auto s = parseSearchReply(sender.bytes);
-        if (!s) continue;
+        // The address a router states is believed only from that address: anyone on the LAN
+        // could name another host, and every later command, digest and all, would go there.
+        if (!s || s->address != sender.address) continue;
         found.push_back(*s);
         queries.push_back(Query{s->address, buildInformation(nextSequence(), s->id, s->address)});
     }

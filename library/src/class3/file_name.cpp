@@ -85,4 +85,12 @@ std::string fileName(const AuthContext &auth, Command c) {
     return name;
 }
 
+bool credentialsCarried(std::span<const uint8_t> user, std::span<const uint8_t> password) {
+    for (uint8_t b : user)
+        if (b < 0x20 || b > 0x7E || b == '/') return false;
+    for (uint8_t b : password)
+        if (b == 0 || b == '/') return false;
+    return true;
+}
+
 } // namespace qs::class3

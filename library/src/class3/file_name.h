@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace qs::class3 {
@@ -27,5 +28,11 @@ uint16_t commandCode(Command c, uint16_t keyId, uint32_t modelCode);
 std::string requestDigest(const AuthContext &auth, Command c);
 // word "/" user "/" digest "/" (the digest is left out when there is no password).
 std::string fileName(const AuthContext &auth, Command c);
+
+// Whether credentials can travel as given. The user name goes into every request's file name:
+// a '/' would start another field, a NUL would end the name early, and a netascii name carries
+// printable ASCII only. The password goes into the digest only, but neither '/' nor NUL can be
+// typed into a router's own settings, so a password holding them is a caller's mistake.
+bool credentialsCarried(std::span<const uint8_t> user, std::span<const uint8_t> password);
 
 } // namespace qs::class3

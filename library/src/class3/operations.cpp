@@ -201,7 +201,8 @@ int search(Context &ctx, Request &req, const DiscoveryBudget &budget) {
         } else {
             if (parseTextAnswer(r.bytes)) return;
             auto f = readSearchFile(r.bytes);
-            if (!f) return;
+            // As with class 2: the file's address counts only when the file came from there.
+            if (!f || f->address != r.sender) return;
             fillFromSearch(record, *f);
         }
         if (!offers(record.model_code, kOpFind) || !class2::acceptableKeyId(record.key_id)) return;
@@ -272,7 +273,11 @@ int setPassword(Context &ctx, Request &req) {
     for (;;) {
         ExchangeOutcome o = searchRouter(s);
         if (o.result == kExchangeOk) {
+            // The router stays where it was found: a reply naming another address must not
+            // send the commands that carry the new credentials elsewhere.
+            const uint32_t foundAt = r.address;
             applySearchFile(r, *o.search);
+            r.address = foundAt;
             r.user_length = c.user_length;
             std::memcpy(r.user, c.user, sizeof r.user);
             r.password_length = c.password_length;
