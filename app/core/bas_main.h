@@ -7,6 +7,7 @@
 #include "ports.h"
 #include "router_calls.h"
 #include "router_library.h"
+#include "router_unlock.h"
 #include "tray_icon.h"
 #include "window_placement.h"
 
@@ -92,6 +93,7 @@ class BasMain {
     void RunJob(LineQueue::Job job);
     LineQueue &line() { return line_; }
     RouterCalls &router() { return router_; }
+    RouterUnlock &unlock() { return unlock_; }
 
     void ShowHelp();
     // The user closed a window: the main window shuts the program down, the cancel window
@@ -105,6 +107,8 @@ class BasMain {
     CorePorts p_;
     LineQueue line_;
     RouterCalls router_;
+    RouterUnlock unlock_;
+    bool authNeedShown_ = false;
     bool hooked_ = false;
     bool shutDownStarted_ = false;
     bool startedUp_ = false;
@@ -116,6 +120,8 @@ class BasMain {
     QCoro::Task<> disconnectJob();
     QCoro::Task<> connectFinish(bool failed, LineTarget target);
     QCoro::Task<ConditionExRecord> readConditionEx(RouterRecord record, int port);
+    // The status line and the tray's tip while the configured router waits for credentials.
+    void showAuthNeed();
     // The library is missing: the box and the end come from the main loop, not from a job.
     void endForMissingLibrary();
 };

@@ -17,7 +17,19 @@ bool BasMain::windowNormal() const {
 }
 
 QString BasMain::DestinationText() const {
+    // A locked router's destinations are unknown; what the user needs to know is why.
+    if (unlock_.NeedsCredentials(state)) return kAuthNeeded;
     return DestinationName(state.CurrentCondition);
+}
+
+void BasMain::showAuthNeed() {
+    const bool needed = unlock_.NeedsCredentials(state);
+    if (needed)
+        p_.window.setStatusText(kAuthNeeded);
+    else if (authNeedShown_)
+        p_.window.setStatusText(DestinationText());
+    authNeedShown_ = needed;
+    trayIcon.TraySetTip(needed ? kTrayTip + QStringLiteral(" - ") + kAuthNeeded : kTrayTip);
 }
 
 LineTarget BasMain::target() {
@@ -54,6 +66,7 @@ QCoro::Task<> BasMain::PollStatus(LineTarget t) {
     }
 
     indicators.ShowLine(condition, ex);
+    showAuthNeed();
 }
 
 QCoro::Task<> BasMain::Connect(LineTarget t) {
@@ -229,6 +242,7 @@ QCoro::Task<> BasMain::Rediscover() {
     }
     // Routers answer a search in any order, so the index of the chosen one may have moved.
     state.SelectedRouter = FindSelectedRouter();
+    co_await unlock_.Unlock(state, state.SelectedRouter);
     co_await PollStatus(target());
 }
 

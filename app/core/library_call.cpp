@@ -20,6 +20,10 @@ int LibraryCallBoundMs(LibraryCall call) {
         // Each is one exchange with the router; a class 3 router that asks for a renewal answers
         // it, and only the exchange in which it falls silent waits out its retries.
         return kSilentExchangeMs;
+    case LibraryCall::SetPassword:
+        // The unicast search with the credentials and up to three renewals, each one exchange;
+        // only the exchange in which the router falls silent waits out its retries.
+        return kSilentExchangeMs;
     case LibraryCall::GetDllVersion:
     case LibraryCall::GetInformation:
         // Nothing goes to a router.

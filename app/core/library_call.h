@@ -16,6 +16,7 @@ enum class LibraryCall {
     ChangeSite,
     GetConditionEx,
     ClearCounter,
+    SetPassword,
 };
 
 // The longest `call` holds its caller by the library's own waits, with a router that has stopped

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QRect>
 #include <QString>
@@ -120,6 +121,8 @@ class TrayPort {
     virtual bool add(int picture, const QString &tip) = 0;
     virtual bool setPicture(int picture) = 0;
     virtual bool remove() = 0;
+    // The tip of an icon on show.
+    virtual void setTip(const QString & /*tip*/) {}
 };
 
 using HookProc =
@@ -190,6 +193,15 @@ class CoreServices {
     virtual void quit() = 0;
 };
 
+// Credentials stored for the router at `router` (its dotted address), as the bytes the router
+// takes (Shift-JIS).
+struct StoredCredentials {
+    QString router;
+    QByteArray user;
+    QByteArray password;
+    bool operator==(const StoredCredentials &) const = default;
+};
+
 // The settings the core reads.
 class CoreSettings {
   public:
@@ -228,6 +240,8 @@ class CoreSettings {
     virtual int WatchTime3() const = 0;
     virtual int Zisa() const = 0;
     virtual int ClockMaxStep() const = 0;
+    // The credentials of [Auth]; nothing when none are stored or they cannot be sent as stored.
+    virtual std::optional<StoredCredentials> Auth() const { return std::nullopt; }
 };
 
 } // namespace tarvo

@@ -66,4 +66,16 @@ LineQueue::CallAwaiter RouterCalls::ClearCounter(RouterRecord record, int port) 
     });
 }
 
+QCoro::Task<UnlockAnswer> RouterCalls::SetPassword(RouterRecord record,
+                                                   RouterCredentials credentials) {
+    // As above: the record the worker writes back is not in the job's frame.
+    auto answer = std::make_shared<UnlockAnswer>();
+    answer->record = record;
+    auto request = line_.call(LibraryCall::SetPassword, [library = &library_, answer, credentials] {
+        return library->SetPassword(answer->record, credentials);
+    });
+    answer->result = co_await request;
+    co_return *answer;
+}
+
 } // namespace tarvo

@@ -17,6 +17,11 @@ struct FoundRouters {
     std::int32_t count = 0;
 };
 
+struct UnlockAnswer {
+    std::int32_t result = KZV_E_FAIL;
+    RouterRecord record{};
+};
+
 // The library's exports as line jobs await them: each runs on the line's worker and names itself,
 // so that the end knows how long it may take. Keep each awaiter in a named local (see LineQueue).
 class RouterCalls {
@@ -34,6 +39,8 @@ class RouterCalls {
     QCoro::Task<ConditionExRecord> ReadConditionEx(RouterRecord record, int port,
                                                    ConditionExRecord start);
     LineQueue::CallAwaiter ClearCounter(RouterRecord record, int port);
+    // The router's answer to the credentials, and the record as the library left it.
+    QCoro::Task<UnlockAnswer> SetPassword(RouterRecord record, RouterCredentials credentials);
 
   private:
     RouterLibrary &library_;

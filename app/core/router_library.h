@@ -14,7 +14,7 @@ class LibraryUnavailable : public std::runtime_error {
     explicit LibraryUnavailable(const std::string &what) : std::runtime_error(what) {}
 };
 
-// The ten exports the program uses (it never sets router credentials).
+// The eleven exports the program uses.
 class RouterLibrary {
   public:
     virtual ~RouterLibrary() = default;
@@ -36,6 +36,12 @@ class RouterLibrary {
                                         std::int32_t port) = 0;
     virtual std::int32_t ClearCounter(const RouterRecord &record, std::int32_t port) = 0;
     virtual std::int32_t Cleanup() = 0;
+    // Gives a locked router the credentials; on success `record` holds them and the router's
+    // name and ports. Stand-ins without credentials support refuse it as any class 2 model does.
+    virtual std::int32_t SetPassword(RouterRecord & /*record*/,
+                                     const RouterCredentials & /*credentials*/) {
+        return KZV_E_UNSUPPORTED;
+    }
 };
 
 } // namespace tarvo

@@ -9,7 +9,8 @@ BasMain::BasMain(CorePorts ports)
     : trayIcon(ports.tray, ports.window, [this] { RequestPoll(); }),
       windowModes(ports.window, trayIcon, [this] { line_.poke(); }),
       indicators(state, ports.window, trayIcon, ports.services), p_(ports),
-      line_(ports.clock, ports.alarm, ports.worker), router_(ports.library, line_) {
+      line_(ports.clock, ports.alarm, ports.worker), router_(ports.library, line_),
+      unlock_(router_, ports.settings, ports.messages) {
     line_.setPollJob([this] { return PollStatus(target()); });
 }
 
@@ -34,6 +35,7 @@ QCoro::Task<> BasMain::startUpJob(bool show) {
     state.PathSep =
         p_.services.programFolder().endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/");
     p_.settings.loadAll();
+    co_await unlock_.Unlock(state, FindSelectedRouter());
     switch (p_.settings.Hyouzi()) {
     case 1:
         p_.window.setWindowState(WindowState::Minimized);

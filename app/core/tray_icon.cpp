@@ -6,6 +6,7 @@ namespace tarvo {
 
 bool TrayIcon::TrayAdd(int picture, const QString &tip) {
     // The tray keeps tips of at most 63 characters.
+    tip_ = tip;
     const bool added = tray_.add(picture, tip.left(63));
     if (added) {
         TrayPicture = picture;
@@ -20,6 +21,12 @@ bool TrayIcon::TrayAdd(int picture, const QString &tip) {
 bool TrayIcon::TraySetPicture(int picture) {
     TrayPicture = picture;
     return tray_.setPicture(picture);
+}
+
+void TrayIcon::TraySetTip(const QString &tip) {
+    if (tip == tip_) return;
+    tip_ = tip;
+    if (TrayShown) tray_.setTip(tip.left(63));
 }
 
 bool TrayIcon::TrayDelete() {
@@ -54,7 +61,7 @@ void TrayIcon::TrayMouse(std::int32_t wParam, std::int32_t lParam) {
 
 void TrayIcon::TimerIconTick() {
     TrayDelete();
-    const bool added = TrayAdd(TRAY_IDLE, kTrayTip);
+    const bool added = TrayAdd(TRAY_IDLE, tip_);
     // The poll sets the picture for the line as it is now.
     requestPoll_();
     if (added) {

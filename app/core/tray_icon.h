@@ -28,6 +28,8 @@ class TrayIcon {
     bool TrayAdd(int picture, const QString &tip);
     bool TraySetPicture(int picture);
     bool TrayDelete();
+    // The tip from now on, also for an icon added later.
+    void TraySetTip(const QString &tip);
     void ShowTrayMenu();
     void TrayMouse(std::int32_t wParam, std::int32_t lParam);
     // The tick of the retry timer.
@@ -42,6 +44,7 @@ class TrayIcon {
     TrayPort &tray_;
     MainWindowPort &window_;
     std::function<void()> requestPoll_;
+    QString tip_ = kTrayTip;
 };
 
 } // namespace tarvo

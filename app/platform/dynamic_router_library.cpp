@@ -15,6 +15,7 @@ struct DynamicRouterLibrary::Exports {
     decltype(&KZV_GetConditionEx) GetConditionEx;
     decltype(&KZV_ClearCounter) ClearCounter;
     decltype(&KZV_Cleanup) Cleanup;
+    decltype(&KZV_SetPassword) SetPassword;
 };
 
 DynamicRouterLibrary::DynamicRouterLibrary(std::string folder, std::string fileName)
@@ -47,6 +48,7 @@ const DynamicRouterLibrary::Exports &DynamicRouterLibrary::bound() {
         bind<decltype(Exports::GetConditionEx)>(handle_, "KZV_GetConditionEx"),
         bind<decltype(Exports::ClearCounter)>(handle_, "KZV_ClearCounter"),
         bind<decltype(Exports::Cleanup)>(handle_, "KZV_Cleanup"),
+        bind<decltype(Exports::SetPassword)>(handle_, "KZV_SetPassword"),
     };
     exports_ = e;
     return *exports_;
@@ -97,6 +99,11 @@ std::int32_t DynamicRouterLibrary::ClearCounter(const RouterRecord &record, std:
 
 std::int32_t DynamicRouterLibrary::Cleanup() {
     return bound().Cleanup();
+}
+
+std::int32_t DynamicRouterLibrary::SetPassword(RouterRecord &record,
+                                               const RouterCredentials &credentials) {
+    return bound().SetPassword(&record, &credentials);
 }
 
 } // namespace tarvo

@@ -31,6 +31,7 @@ class DynamicRouterLibrary : public RouterLibrary {
                                 std::int32_t port) override;
     std::int32_t ClearCounter(const RouterRecord &record, std::int32_t port) override;
     std::int32_t Cleanup() override;
+    std::int32_t SetPassword(RouterRecord &record, const RouterCredentials &credentials) override;
 
   private:
     struct Exports;

@@ -41,6 +41,10 @@ bool SystemTray::setPicture(int picture) {
     return true;
 }
 
+void SystemTray::setTip(const QString &tip) {
+    if (icon_) icon_->setToolTip(ToolTipOf(tip));
+}
+
 bool SystemTray::remove() {
     if (!icon_) return false;
     icon_.reset();

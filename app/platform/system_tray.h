@@ -21,6 +21,7 @@ class SystemTray : public QObject, public TrayPort {
     bool add(int picture, const QString &tip) override;
     bool setPicture(int picture) override;
     bool remove() override;
+    void setTip(const QString &tip) override;
 
     QSystemTrayIcon *icon() const { return icon_.get(); }
 

@@ -26,6 +26,7 @@ void ProgramOptionHost::showWarning(const QString &text, const QString &title) {
 void ProgramOptionHost::lookUpSelectedRouter() {
     core_.RunJob([this]() -> QCoro::Task<> {
         core_.state.SelectedRouter = core_.FindSelectedRouter();
+        co_await core_.unlock().Unlock(core_.state, core_.state.SelectedRouter);
         co_await core_.PollStatus(core_.target());
     });
 }
@@ -35,6 +36,7 @@ void ProgramOptionHost::dialogClosed() {
     // is the next job's.
     core_.RunJob([this]() -> QCoro::Task<> {
         core_.state.SelectedRouter = core_.FindSelectedRouter();
+        co_await core_.unlock().Unlock(core_.state, core_.state.SelectedRouter);
         co_await core_.RefreshMainWindow();
         co_await core_.PollStatus(core_.target());
     });
@@ -48,6 +50,21 @@ bool ProgramOptionHost::readCondition(const RouterRecord &router, int port,
     core_.RunJob([this, router, port, record, done = std::move(done)]() -> QCoro::Task<> {
         const ConditionExRecord ex = co_await core_.router().ReadConditionEx(router, port, record);
         done(ex);
+    });
+    return true;
+}
+
+bool ProgramOptionHost::tryCredentials(const QString &address, const QByteArray &user,
+                                       const QByteArray &password,
+                                       std::function<void(std::int32_t)> done) {
+    // On the line like every request; the router is the configured one when the job starts, or
+    // nothing is sent.
+    core_.RunJob([this, address, user, password, done = std::move(done)]() -> QCoro::Task<> {
+        core_.state.SelectedRouter = core_.FindSelectedRouter();
+        const std::int32_t result = co_await core_.unlock().TryCredentials(
+            core_.state, core_.state.SelectedRouter, address, user, password);
+        done(result);
+        if (result == KZV_OK) co_await core_.PollStatus(core_.target());
     });
     return true;
 }

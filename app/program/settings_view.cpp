@@ -1,5 +1,8 @@
 #include "settings_view.h"
 
+#include "cp932.h"
+#include "password_text.h"
+
 namespace tarvo {
 
 void SettingsView::loadAll() {
@@ -9,6 +12,17 @@ void SettingsView::loadAll() {
     s_.LoadWatch();
     s_.LoadPopMun();
     s_.LoadOther();
+    s_.LoadAuth();
+}
+
+std::optional<StoredCredentials> SettingsView::Auth() const {
+    const settings::AuthKeys &a = s_.Auth;
+    if (a.Router.empty() || (a.User.empty() && a.Password.empty())) return std::nullopt;
+    const std::optional<std::string> user = settings::cp932::fromUtf8(a.User);
+    const std::optional<std::string> password = settings::passwordBytes(a.Password);
+    if (!user || !password) return std::nullopt;
+    return StoredCredentials{QString::fromStdString(a.Router), QByteArray::fromStdString(*user),
+                             QByteArray::fromStdString(*password)};
 }
 
 int SettingsView::EndType(int n) const {

@@ -41,6 +41,7 @@ class SettingsView : public CoreSettings {
     int WatchTime3() const override { return s_.Watch.WatchTime3; }
     int Zisa() const override { return s_.Watch.Zisa; }
     int ClockMaxStep() const override { return s_.Watch.ClockMaxStep; }
+    std::optional<StoredCredentials> Auth() const override;
 
   private:
     settings::Settings &s_;

@@ -8,6 +8,7 @@ QString LineStatusText(const LineView &v) {
     if (!v.started) return QStringLiteral("起動中: ルーターを検索しています");
     if (v.routerMissing)
         return QStringLiteral("ルーター %1 が見つかりません: 検索を続けます").arg(v.routerAddress);
+    if (v.authNeeded) return QStringLiteral("ルーター %1: 認証が必要").arg(v.routerAddress);
     if (v.connecting) return QStringLiteral("接続処理中");
     switch (v.linkState) {
     case LINK_CONNECTED:

@@ -13,6 +13,7 @@ struct LineView {
     QString routerAddress;      // the IP setting
     QString globalAddress;      // of the last connected poll
     bool uploading = false;     // the IP page upload runs
+    bool authNeeded = false;    // the router is locked and has no working credentials
 };
 
 // The one line `systemctl status` shows for the service (sd_notify STATUS=).

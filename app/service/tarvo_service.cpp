@@ -257,6 +257,7 @@ void TarvoService::updateStatus() {
     view.routerMissing = p.started && ConfiguredRouterMissing(st, view.routerAddress);
     view.globalAddress = st.Info.GlobalIpText;
     view.uploading = p.publisher.UploadBusy;
+    view.authNeeded = p.started && p.core.unlock().NeedsCredentials(st);
     const QString text = LineStatusText(view);
     if (view.routerMissing != p.routerWasMissing) {
         p.routerWasMissing = view.routerMissing;
@@ -293,6 +294,8 @@ void TarvoService::takeRouterChoice() {
     parts_->core.RunJob([this]() -> QCoro::Task<> {
         BasMain &core = parts_->core;
         core.state.SelectedRouter = core.FindSelectedRouter();
+        // Credentials changed by the reload are tried at once.
+        co_await core.unlock().Unlock(core.state, core.state.SelectedRouter);
         co_await core.RefreshMainWindow();
         co_await core.PollStatus(core.target());
         updateStatus();

@@ -328,4 +328,14 @@ std::int16_t Settings::SaveDns() {
     return saveGroup("DNS", Dns);
 }
 
+std::int16_t Settings::LoadAuth() {
+    KeyLoader loader(readFile(), "Auth");
+    visitKeys(Auth, loader);
+    return status(loader.failed());
+}
+
+std::int16_t Settings::SaveAuth() {
+    return saveGroup("Auth", Auth);
+}
+
 } // namespace tarvo::settings

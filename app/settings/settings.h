@@ -56,6 +56,8 @@ class Settings {
     // their default; it has no effects on the program beyond its fields.
     std::int16_t LoadDns();
     std::int16_t SaveDns();
+    std::int16_t LoadAuth();
+    std::int16_t SaveAuth();
 
     std::string settingsPath() const;
     // A settings file of another name than InitData.ini (the service's --config); empty: the
@@ -68,6 +70,7 @@ class Settings {
     PopMunKeys PopMun;
     OtherKeys Other;
     DnsKeys Dns;
+    AuthKeys Auth;
 
   private:
     // The file's bytes for one load; nothing when it is missing, unreadable or refused.

@@ -136,6 +136,14 @@ struct DnsKeys {
     bool operator==(const DnsKeys &) const = default;
 };
 
+// The credentials of the one router that asks for them. Kept out of the file while unset, so that
+// the file of a user whose router asks for none stays as it was.
+struct AuthKeys {
+    std::string Router;   // dotted address of the router they belong to
+    std::string User;     // at most 20 bytes once stored as Shift-JIS
+    std::string Password; // the plain password; the file holds its encoded form
+};
+
 // A visitor has int16(name, field, default), int32(name, field, default),
 // text(name, field, default), password(name, field) and the sparse forms sparseInt16,
 // sparseInt32, sparseText(name, field, default) and sparsePassword(name, field): keys of later
@@ -262,6 +270,12 @@ template <class Visitor> void visitKeys(DnsKeys &k, Visitor &v) {
     v.sparseText("DNSUser", k.DNSUser, "");
     v.sparsePassword("DNSPassword", k.DNSPassword);
     v.sparseInt32("DNSTTL", k.DNSTTL, 60);
+}
+
+template <class Visitor> void visitKeys(AuthKeys &k, Visitor &v) {
+    v.sparseText("Router", k.Router, "");
+    v.sparseText("User", k.User, "");
+    v.sparsePassword("Password", k.Password);
 }
 
 } // namespace tarvo::settings

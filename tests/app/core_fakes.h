@@ -4,8 +4,10 @@
 #include "qstring_printer.h"
 
 #include <array>
+#include <cstring>
 #include <functional>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -157,6 +159,17 @@ class FakeLibrary : public RouterLibrary {
     std::int32_t disconnectStart = KZV_OK;
     int line = LINE_IDLE;
     std::vector<std::uint32_t> routers{0xC0A80001};
+    // Routers that answer the search with a challenge (class 3) and refuse every command until
+    // they are given `user` and `password`.
+    std::set<std::uint32_t> locked;
+    std::string user = "admin";
+    std::string password = "s3cret";
+    // A locked router that does not answer the credentials at all.
+    bool credentialsUnanswered = false;
+    // How long a locked router takes over the credentials (three renewals of a slow router).
+    std::int64_t credentialsMs = 2500;
+    // Each set of credentials as the router received it: (address, "user:password").
+    std::vector<std::pair<std::uint32_t, std::string>> credentialsSent;
     ConditionExRecord ex{};
 
     std::vector<std::int64_t> connectTimes;
@@ -198,6 +211,11 @@ class FakeLibrary : public RouterLibrary {
             records[i] = RouterRecord{};
             records[i].address = routers[i];
             records[i].model_code = 0x21000;
+            if (locked.count(routers[i]) != 0) {
+                records[i].model_code = 0x309999;
+                records[i].auth_flag = 1;
+                records[i].from_challenge = 1;
+            }
         }
         *count = static_cast<std::int32_t>(n);
         return KZV_OK;
@@ -210,9 +228,10 @@ class FakeLibrary : public RouterLibrary {
         requests.emplace_back("dial", record.address);
         if (connectStart < 0) return connectStart;
         const std::uint32_t message = target.message;
-        events_.after(dialMs, [this, message] {
-            if (connects) line = LINE_CONNECTED;
-            messages_.post(message, connects ? KZV_OK : KZV_E_CONNECT_STATE);
+        const bool up = connects && record.auth_flag == 0;
+        events_.after(dialMs, [this, message, up, refused = record.auth_flag != 0] {
+            if (up) line = LINE_CONNECTED;
+            messages_.post(message, up ? KZV_OK : refused ? KZV_E_REFUSED : KZV_E_CONNECT_STATE);
         });
         return KZV_OK;
     }
@@ -235,6 +254,7 @@ class FakeLibrary : public RouterLibrary {
         conditionTimes.push_back(clock_.now);
         requests.emplace_back("poll", record.address);
         if (auto during = std::exchange(duringNextCondition, nullptr)) during();
+        if (record.auth_flag != 0) return KZV_E_REFUSED;
         return line;
     }
     std::int32_t ChangeSite(const RouterRecord &record, std::int32_t, std::int32_t) override {
@@ -263,6 +283,23 @@ class FakeLibrary : public RouterLibrary {
         use();
         ++cleanupCalls;
         return 0;
+    }
+    std::int32_t SetPassword(RouterRecord &record, const RouterCredentials &c) override {
+        use();
+        takesMs = credentialsMs;
+        const std::string u(reinterpret_cast<const char *>(c.user), c.user_length);
+        const std::string pw(reinterpret_cast<const char *>(c.password), c.password_length);
+        credentialsSent.emplace_back(record.address, u + ":" + pw);
+        requests.emplace_back("credentials", record.address);
+        if (credentialsUnanswered) return KZV_E_NO_ANSWER;
+        if (u != user || pw != password) return KZV_E_REFUSED;
+        record.auth_flag = 0;
+        std::memcpy(record.name, "Locked-Router", 13);
+        record.user_length = c.user_length;
+        std::memcpy(record.user, c.user, sizeof c.user);
+        record.password_length = c.password_length;
+        std::memcpy(record.password, c.password, sizeof c.password);
+        return KZV_OK;
     }
 
   private:
@@ -451,10 +488,12 @@ class FakeTray : public TrayPort {
     int addCalls = 0;
     bool present = false;
     std::vector<int> pictures;
-    bool add(int picture, const QString &) override {
+    QString tip;
+    bool add(int picture, const QString &t) override {
         ++addCalls;
         if (!available) return false;
         present = true;
+        tip = t;
         pictures.push_back(picture);
         return true;
     }
@@ -462,6 +501,7 @@ class FakeTray : public TrayPort {
         pictures.push_back(picture);
         return present;
     }
+    void setTip(const QString &t) override { tip = t; }
     bool remove() override {
         const bool was = present;
         present = false;
@@ -546,6 +586,8 @@ class FakeSettings : public CoreSettings {
     int WatchTime3() const override { return watchTime3; }
     int Zisa() const override { return zisa; }
     int ClockMaxStep() const override { return clockMaxStep; }
+    std::optional<StoredCredentials> auth;
+    std::optional<StoredCredentials> Auth() const override { return auth; }
 };
 
 class FakeServices : public CoreServices {

@@ -74,7 +74,7 @@ TEST(LineStatusTest, OneLinePerStateOfTheLine) {
         view.uploading = uploading;
         return view;
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {v(false, LINK_OFF, false, false, false), "起動中: ルーターを検索しています"},
         {v(true, LINK_UNKNOWN, false, true, false),
          "ルーター 10.77.1.2 が見つかりません: 検索を続けます"},
@@ -86,6 +86,9 @@ TEST(LineStatusTest, OneLinePerStateOfTheLine) {
         {v(true, LINK_OFF, false, false, false), "ポート停止"},
         {v(true, LINK_UNKNOWN, false, false, false), "回線状態不明"},
     };
+    LineView locked = v(true, LINK_UNKNOWN, false, false, false);
+    locked.authNeeded = true;
+    cases.push_back({locked, "ルーター 10.77.1.2: 認証が必要"});
     for (const Case &c : cases)
         EXPECT_EQ(LineStatusText(c.view).toStdString(), c.text.toStdString());
 }

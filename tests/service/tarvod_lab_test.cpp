@@ -5,6 +5,7 @@
 #include "core_state.h"
 #include "logind_session_end.h"
 #include "mock_bus.h"
+#include "password_codec.h"
 #include "ports.h"
 #include "registered_programs.h"
 #include "service_log.h"
@@ -324,6 +325,40 @@ TEST_F(TarvodLabTest, WithoutItsRouterTheServiceRunsOnAndSaysSo) {
     EXPECT_TRUE(manager.status(QStringLiteral("ルーター 10.77.9.9 が見つかりません")));
     EXPECT_TRUE(log.has(Priority::Warning, QStringLiteral("ルーター 10.77.9.9 が見つかりません")));
     EXPECT_FALSE(service->ended());
+}
+
+// locked_routers.ini: quay at 10.77.3.2 asks for admin / s3cret.
+TEST_F(TarvodLabTest, RefusedCredentialsAreLoggedOnceAndAReloadGivesTheRightOnes) {
+    const auto settings = [](const std::string &password, const QByteArray &startTime) {
+        return "[Standard]\r\nIP=10.77.3.2\r\nAutoStart=1\r\nStartTime=" + startTime +
+               "\r\nEndTime=0400\r\n[Auth]\r\nRouter=10.77.3.2\r\nUser=admin\r\nPassword=" +
+               QByteArray::fromStdString(settings::EncodePassword(password)) + "\r\n";
+    };
+    const QString refused =
+        QStringLiteral("ルーターがユーザー名またはパスワードを受け付けませんでした。");
+    const auto refusals = [&] {
+        return std::count_if(log.lines.begin(), log.lines.end(), [&](const auto &line) {
+            return line.first == Priority::Warning && line.second.contains(refused);
+        });
+    };
+    writeSettings(settings("wrong", "0300"));
+    auto service = makeService();
+    ASSERT_TRUE(startedUp(*service));
+    EXPECT_EQ(refusals(), 1);
+    EXPECT_TRUE(manager.status(QStringLiteral("認証が必要")));
+
+    // A reload with the same credentials: they are not sent again, and not said again.
+    service->reload();
+    waitUntil([] { return false; }, 3000);
+    EXPECT_EQ(refusals(), 1);
+
+    writeSettings(settings("s3cret", "2300"));
+    service->reload();
+    wall.set(QTime(22, 59, 58));
+    ASSERT_TRUE(waitUntil([&] { return manager.status(QStringLiteral("接続中 198.51.100.33")); }));
+    EXPECT_EQ(refusals(), 1);
+    service->stop();
+    EXPECT_TRUE(service->ended());
 }
 
 TEST_F(TarvodLabTest, AStopDuringStartUpEndsItWithoutReady) {

@@ -1,5 +1,6 @@
 #include "frm_option.h"
 
+#include "auth_prompt.h"
 #include "option_widgets.h"
 #include "time_servers.h"
 
@@ -132,6 +133,8 @@ FrmOption::PageApplied FrmOption::ApplyOptionsPage() {
 void FrmOption::runClosingActions() {
     if (closed_) return;
     closed_ = true;
+    // What the dialog opened goes first.
+    if (authPrompt_) authPrompt_->close();
     FillRouterGrid();
     p_.host.dialogClosed();
 }

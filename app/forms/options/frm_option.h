@@ -6,7 +6,9 @@
 #include "router_library.h"
 #include "settings.h"
 
+#include <QByteArray>
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <map>
@@ -24,6 +26,8 @@ class QTabWidget;
 class QTableWidget;
 
 namespace tarvo::options {
+
+class AuthPrompt;
 
 // "name(i)": the name of element i of a control array.
 QString Indexed(const char *name, int i);
@@ -62,6 +66,8 @@ class FrmOption : public QDialog {
     void SplitAddressToLabels(const QString &ip, const QString &mask);
     void JoinLabelsToAddress();
     void RefreshDialEntries();
+    // The prompt for the chosen router's credentials, while it is open.
+    AuthPrompt *authPrompt() const;
 
     // Control behaviour.
     void ApplyRasMode();
@@ -133,6 +139,14 @@ class FrmOption : public QDialog {
     void showDialEntries(const ConditionExRecord &ex);
     void showOpeningEntries(const ConditionExRecord &ex);
     void gridClicked(int row);
+    // Makes the router of `row` the chosen one; false when the row holds none.
+    bool chooseRow(int row);
+    void fillRouterRow(int row);
+    void updateAuthButton();
+    void openAuthPrompt();
+    void tryCredentials(const QString &address, const QByteArray &user, const QByteArray &password);
+    void credentialsAnswered(const QString &address, const QByteArray &user,
+                             const QByteArray &password, std::int32_t result);
     void portChosen();
     void pickProgram(int i);
     void pickColour(int i);
@@ -149,6 +163,7 @@ class FrmOption : public QDialog {
     bool closed_ = false;
     // ShowOptions has run its rules once.
     bool opened_ = false;
+    QPointer<AuthPrompt> authPrompt_;
 };
 
 } // namespace tarvo::options

@@ -272,6 +272,11 @@ void FrmOption::connectBehaviour() {
     });
 
     connect(grid_, &QTableWidget::cellClicked, this, [this](int row, int) { gridClicked(row); });
+    connect(grid_, &QTableWidget::currentCellChanged, this, [this] { updateAuthButton(); });
+    onClick(QStringLiteral("cmdAuth"), [this] {
+        // The credentials go to the chosen router only: the row becomes the choice first.
+        if (chooseRow(grid_->currentRow())) openAuthPrompt();
+    });
     connect(control<QComboBox>(QStringLiteral("cmdPort")), &QComboBox::activated, this,
             [this] { portChosen(); });
 }

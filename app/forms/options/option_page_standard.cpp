@@ -103,6 +103,12 @@ QWidget *FrmOption::buildStandardPage() {
     grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grid_->setFixedSize(33 + 67 + 100 + 100 + 67 + 2 + 16, 104);
     right->addWidget(grid_);
+    auto *authRow = new QHBoxLayout;
+    auto *cmdAuth = makeButton(page, QStringLiteral("cmdAuth"), QStringLiteral("認証..."));
+    cmdAuth->setEnabled(false);
+    authRow->addWidget(cmdAuth);
+    authRow->addStretch(1);
+    right->addLayout(authRow);
     right->addWidget(buildGatewayFrame(page));
     right->addStretch(1);
     return page;

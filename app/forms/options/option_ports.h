@@ -5,6 +5,7 @@
 #include "monitor_geometry_source.h"
 #include "settings_effects.h"
 
+#include <QByteArray>
 #include <QColor>
 #include <QIcon>
 #include <QString>
@@ -41,6 +42,14 @@ class OptionHost {
     virtual bool readCondition(const RouterRecord & /*router*/, int /*port*/,
                                const ConditionExRecord & /*record*/,
                                std::function<void(const ConditionExRecord &)> /*done*/) {
+        return false;
+    }
+    // Gives the router at `address`, the configured one, the credentials (Shift-JIS bytes) as a
+    // job of the line; `done` gets the library's result (0 accepted: the core's router list now
+    // holds the router's name and ports). False when the host sends nothing.
+    virtual bool tryCredentials(const QString & /*address*/, const QByteArray & /*user*/,
+                                const QByteArray & /*password*/,
+                                std::function<void(std::int32_t)> /*done*/) {
         return false;
     }
 };

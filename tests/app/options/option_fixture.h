@@ -92,6 +92,20 @@ class FakeHost : public OptionHost {
         if (duringClosing) duringClosing();
     }
     void startTimeTest(int index) override { timeTests.push_back(index); }
+    // Credentials the dialog gave a router; each waits for the test to answer, as a slow router
+    // keeps the line a while.
+    struct CredentialsTry {
+        QString address;
+        QByteArray user;
+        QByteArray password;
+        std::function<void(std::int32_t)> done;
+    };
+    std::vector<CredentialsTry> credentialTries;
+    bool tryCredentials(const QString &address, const QByteArray &user, const QByteArray &password,
+                        std::function<void(std::int32_t)> done) override {
+        credentialTries.push_back({address, user, password, std::move(done)});
+        return true;
+    }
     // Set for a build whose upload has no FTPS.
     std::optional<QString> noFtps;
     std::optional<QString> ftpsUnavailable() const override { return noFtps; }

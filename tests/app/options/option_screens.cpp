@@ -45,6 +45,34 @@ TEST_F(Screens, SaveEveryPage) {
     }
 }
 
+TEST_F(Screens, SaveALockedRouterAndItsPrompt) {
+    const QString dir = qEnvironmentVariable("TARVO_SHOT_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "TARVO_SHOT_DIR not set";
+    loadAll();
+    addRouter(Router(0xC0A80001, 0xFFFFFF00, "Office", 0x22040));
+    RouterRecord locked = Router(0xC0A80002, 0xFFFF0000, "", 0x301400);
+    locked.auth_flag = 1;
+    addRouter(locked);
+    store.Standard.IP = "192.168.0.1";
+    open();
+    auto *grid = w<QTableWidget>("MSFlexGrid");
+    grid->setCurrentCell(1, 1);
+    emit grid->cellClicked(1, 1);
+    QTest::qWait(100);
+    QWidget *prompt = dialog().findChild<QWidget *>("frmAuth");
+    ASSERT_NE(prompt, nullptr);
+    prompt->findChild<QLineEdit *>("txtAuthUser")->setText(QStringLiteral("管理者"));
+    prompt->findChild<QLineEdit *>("txtAuthPassword")->setText(QStringLiteral("s3cret"));
+    QDir().mkpath(dir);
+    QTest::qWait(100);
+    dialog().grab().save(dir + QStringLiteral("/locked-router-grid.png"));
+    prompt->grab().save(dir + QStringLiteral("/auth-prompt.png"));
+    prompt->findChild<QLineEdit *>("txtAuthUser")->setText(QString(11, QChar(0x65E5)));
+    prompt->findChild<QAbstractButton *>("cmdAuthOK")->click();
+    QTest::qWait(100);
+    prompt->grab().save(dir + QStringLiteral("/auth-prompt-refused.png"));
+}
+
 TEST_F(Screens, SaveThePickers) {
     const QString dir = qEnvironmentVariable("TARVO_SHOT_DIR");
     if (dir.isEmpty()) GTEST_SKIP() << "TARVO_SHOT_DIR not set";
