@@ -90,6 +90,8 @@ class BasMain {
     void RequestPoll(std::function<void()> after = {});
     // A job of the schedule's, the watches' or a window's own, queued like a command.
     void RunJob(LineQueue::Job job);
+    // Queued unless the job of the same `key` still waits or runs (see LineQueue::commandOnce).
+    void RunJobOnce(const std::string &key, LineQueue::Job job);
     LineQueue &line() { return line_; }
     RouterCalls &router() { return router_; }
 

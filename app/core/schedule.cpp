@@ -22,27 +22,14 @@ bool Schedule::InFlatRateHours() const {
 }
 
 namespace {
-// Clears a flag when the job that set it ends, also when it stops halfway.
-class ClearOnExit {
-  public:
-    explicit ClearOnExit(bool &flag) : flag_(flag) {}
-    ~ClearOnExit() { flag_ = false; }
-    ClearOnExit(const ClearOnExit &) = delete;
-    ClearOnExit &operator=(const ClearOnExit &) = delete;
-
-  private:
-    bool &flag_;
-};
+// The once-only keys of the line: a scheduled dial or hang-up is queued once in its minute and runs
+// once, even when the line frees only after that minute; a watch waits there at most once.
+const std::string kScheduledConnect = "schedule.connect";
+const std::string kScheduledHangUp = "schedule.hangUp";
+const std::string kConnectionWatch = "watch.connection";
+const std::string kClockWatch = "watch.clock";
+const std::string kRouterWatch = "watch.routerSearch";
 } // namespace
-
-void Schedule::queueOnce(bool &queued, std::function<QCoro::Task<>()> job) {
-    if (queued || p_.core.state.ExitInProgress) return;
-    queued = true;
-    p_.core.RunJob([&queued, job = std::move(job)]() -> QCoro::Task<> {
-        const ClearOnExit clear(queued);
-        co_await job();
-    });
-}
 
 namespace {
 // How far past the start of a minute its look comes: the calendar clock must already show the new
@@ -76,10 +63,10 @@ void Schedule::checkMinute() {
     if (st.ExitInProgress || p_.settings.AutoStart() != 1) return;
     const QString now = hhmm(p_.clock.localNow().time());
     if (st.LinkState == LINK_IDLE && now == p_.settings.StartTime())
-        queueOnce(connectQueued_, [this] { return scheduledConnect(); });
+        p_.core.RunJobOnce(kScheduledConnect, [this] { return scheduledConnect(); });
     const bool endAlsoWhenDown = p_.settings.StandardEnd() == 1 && p_.settings.SEnd() == 1;
     if (now == p_.settings.EndTime() && (st.LinkState == LINK_CONNECTED || endAlsoWhenDown))
-        queueOnce(hangUpQueued_, [this] { return scheduledHangUp(); });
+        p_.core.RunJobOnce(kScheduledHangUp, [this] { return scheduledHangUp(); });
 }
 
 QCoro::Task<> Schedule::scheduledConnect() {
@@ -179,7 +166,7 @@ void Schedule::runWatch(WatchTimer timer) {
 
 void Schedule::WatchConnection() {
     if (p_.settings.TerehoSts() != 0 && !InFlatRateHours()) return;
-    queueOnce(watchQueued_[0], [this] { return connectionWatch(); });
+    p_.core.RunJobOnce(kConnectionWatch, [this] { return connectionWatch(); });
 }
 
 QCoro::Task<> Schedule::connectionWatch() {
@@ -194,7 +181,7 @@ QCoro::Task<> Schedule::connectionWatch() {
 
 void Schedule::WatchClock() {
     if (p_.settings.TerehoSts2() != 0 && !InFlatRateHours()) return;
-    queueOnce(watchQueued_[1], [this] { return clockWatch(); });
+    p_.core.RunJobOnce(kClockWatch, [this] { return clockWatch(); });
 }
 
 QCoro::Task<> Schedule::clockWatch() {
@@ -209,7 +196,7 @@ void Schedule::RouterWatch() {
     // off: search until it answers.
     const CoreState &st = p_.core.state;
     if (st.LinkState != LINK_OFF && !ConfiguredRouterMissing(st, p_.settings.IP())) return;
-    queueOnce(watchQueued_[2], [this] { return p_.core.SearchRouters(); });
+    p_.core.RunJobOnce(kRouterWatch, [this] { return p_.core.SearchRouters(); });
 }
 
 } // namespace tarvo

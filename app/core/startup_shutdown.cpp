@@ -63,8 +63,8 @@ QCoro::Task<> BasMain::startUpJob(bool show) {
 QCoro::Task<int> BasMain::FindRouters() {
     std::int32_t version = -1;
     try {
-        auto request1 = router_.GetDllVersion();
-        version = co_await request1;
+        auto versionRequest = router_.GetDllVersion();
+        version = co_await versionRequest;
     } catch (const std::exception &) {
         version = -1;
     }
@@ -74,11 +74,13 @@ QCoro::Task<int> BasMain::FindRouters() {
     }
     state.LibraryVersion = version;
     state.DoneFlag = false;
+    state.FindDoneFlag = false;
     state.Notify.message = MSG_FIND_DONE;
-    auto request2 = router_.Find(state.Notify, ROUTER_TABLE_SIZE);
-    co_await request2;
-    auto wait3 = line_.until([this] { return state.DoneFlag; }, p_.clock.nowMs() + 10000);
-    co_await wait3;
+    auto searchRequest = router_.Find(state.Notify, ROUTER_TABLE_SIZE);
+    co_await searchRequest;
+    auto searchCompletion =
+        line_.until([this] { return state.FindDoneFlag; }, p_.clock.nowMs() + 10000);
+    co_await searchCompletion;
     const FoundRouters found = co_await router_.GetInformation();
     state.RouterTable = found.table;
     state.RouterCount = found.count;
@@ -120,6 +122,9 @@ std::int32_t BasMain::WindowHookProc(std::uint32_t /*window*/, std::uint32_t mes
     case MSG_DISCONNECT_DONE:
         // Outcomes are read from the line afterwards, so the result code is not needed here.
         state.DoneFlag = true;
+        (message == MSG_FIND_DONE      ? state.FindDoneFlag
+         : message == MSG_CONNECT_DONE ? state.ConnectDoneFlag
+                                       : state.DisconnectDoneFlag) = true;
         line_.poke();
         break;
     default:
@@ -148,6 +153,7 @@ void BasMain::ShutDown() {
         p_.window.setIconTimer(0);
         state.CancelFlag = true;
         state.DoneFlag = true;
+        state.FindDoneFlag = state.ConnectDoneFlag = state.DisconnectDoneFlag = true;
         p_.services.cancelTransfer();
         p_.services.unloadSecondaryForms();
         p_.cancelWindow.unload();

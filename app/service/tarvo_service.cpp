@@ -132,7 +132,6 @@ struct TarvoService::Parts {
     QTimer watchdogTimer;
     std::unique_ptr<DataFolderLock> lock;
     bool started = false;
-    bool searchQueued = false;
     bool routerWasMissing = false;
     QString status;
 };
@@ -268,11 +267,9 @@ void TarvoService::searchWhileMissing() {
     // The router watch searches on its own when it is on; without it the service still must
     // find a router that was off or away at start-up.
     if (p.effects.timer(settings::WatchTimer::RouterSearch).isActive()) return;
-    if (p.searchQueued || !ConfiguredRouterMissing(p.core.state, p.settingsView.IP())) return;
-    // Behind a long dial the search waits its turn; one waiting search is enough.
-    p.searchQueued = true;
-    p.core.RunJob([this]() -> QCoro::Task<> {
-        parts_->searchQueued = false;
+    if (!ConfiguredRouterMissing(p.core.state, p.settingsView.IP())) return;
+    // Behind a long dial the search waits its turn; one search is enough.
+    p.core.RunJobOnce("service.search", [this]() -> QCoro::Task<> {
         co_await parts_->core.SearchRouters();
         updateStatus();
     });
