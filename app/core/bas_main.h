@@ -76,6 +76,10 @@ class BasMain {
     QCoro::Task<> SearchRouters();
     QCoro::Task<> Rediscover();
     int FindSelectedRouter();
+    // The router the settings name becomes the selected one (after the settings changed).
+    void TakeConfiguredRouter() { state.SelectedRouter = FindSelectedRouter(); }
+    // A dial that tries as often as the settings say (the schedule's and the watch's).
+    QCoro::Task<> ConnectRepeating(LineTarget target);
     void KeepCancelWindow();
     // The router the settings name now, as a job takes it when it starts.
     LineTarget target();
@@ -120,6 +124,9 @@ class BasMain {
     QCoro::Task<ConditionExRecord> readConditionEx(RouterRecord record, int port);
     // The library is missing: the box and the end come from the main loop, not from a job.
     void endForMissingLibrary();
+    // The end once the library call in progress has returned (or had all its time).
+    void finishShutDown();
+    void failedShutDown();
 };
 
 } // namespace tarvo

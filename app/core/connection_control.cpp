@@ -116,6 +116,11 @@ QCoro::Task<> BasMain::Connect(LineTarget t) {
     co_await connectFinish(failed, t);
 }
 
+QCoro::Task<> BasMain::ConnectRepeating(LineTarget t) {
+    state.SingleAttempt = false;
+    co_await Connect(t);
+}
+
 QCoro::Task<> BasMain::connectFinish(bool failed, LineTarget t) {
     if (failed) {
         if (windowNormal()) {

@@ -179,15 +179,14 @@ bool LineQueue::stalled(std::int64_t nowMs) const {
     return nowMs > progressMs_ + kUnawaitedBoundMs;
 }
 
-void LineQueue::stop(int marginMs) {
+void LineQueue::stop(int marginMs, std::function<void()> closed) {
     if (stopped_) return;
     stopped_ = true;
     commands_.clear();
     onceKeys_.clear();
     pollAfter_.clear();
     pollQueued_ = false;
-    worker_.close(marginMs);
-    // The running job unwinds from where it waits.
+    // The running job unwinds from where it waits; it calls nothing in the library any more.
     if (calling_) {
         ++generation_;
         progressed();
@@ -195,6 +194,8 @@ void LineQueue::stop(int marginMs) {
     } else if (waiter_) {
         resumeWaiter();
     }
+    worker_.closeThen(
+        marginMs, closed ? std::move(closed) : [] {});
 }
 
 } // namespace tarvo

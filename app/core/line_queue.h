@@ -35,6 +35,12 @@ class LineWorker {
     // Waits for the call in progress until its bound plus `marginMs` has passed since it
     // started, no longer; no call runs afterwards and no `done` is delivered any more.
     virtual void close(int marginMs) = 0;
+    // The same without blocking the caller's thread: `closed` runs on it once the call in
+    // progress has returned or its bound plus `marginMs` has passed (at once when none runs).
+    virtual void closeThen(int marginMs, std::function<void()> closed) {
+        close(marginMs);
+        closed();
+    }
 };
 
 // One callback at a time of the Clock, on the user-interface thread.
@@ -83,8 +89,9 @@ class LineQueue {
     // its own, never inside the caller (a window's event handler, say).
     void poke();
     // The program is ending: queued jobs go, the running one stops at its next await, a library
-    // call in progress is waited for at most its own bound plus `marginMs`.
-    void stop(int marginMs);
+    // call in progress is waited for at most its own bound plus `marginMs`; `closed` runs once
+    // that wait is over, from the caller's event loop (the caller's thread does not block).
+    void stop(int marginMs, std::function<void()> closed = {});
     bool stopped() const { return stopped_; }
 
     // The running job has overrun the deadline of what it awaits by more than that await's

@@ -70,23 +70,22 @@ void Schedule::checkMinute() {
 }
 
 QCoro::Task<> Schedule::scheduledConnect() {
-    CoreState &st = p_.core.state;
+    const CoreState &st = p_.core.state;
     const LineTarget target = p_.core.target();
     co_await p_.core.PollStatus(target);
     if (st.LinkState != LINK_IDLE) co_return;
-    st.SingleAttempt = false;
     if (p_.window.windowState() != WindowState::Normal) {
-        co_await p_.core.Connect(target);
+        co_await p_.core.ConnectRepeating(target);
         co_return;
     }
     const QRect g = p_.window.geometryPixels();
     PlaceWindow(p_.cancelWindow, true, g.x() * 15, g.y() * 15);
-    co_await p_.core.Connect(target);
+    co_await p_.core.ConnectRepeating(target);
     p_.cancelWindow.unload();
 }
 
 QCoro::Task<> Schedule::scheduledHangUp() {
-    CoreState &st = p_.core.state;
+    const CoreState &st = p_.core.state;
     const bool endAlsoWhenDown = p_.settings.StandardEnd() == 1 && p_.settings.SEnd() == 1;
     bool end = endAlsoWhenDown;
     // The line as the job finds it when it starts: a hang-up of the user's that ran first has
@@ -170,13 +169,11 @@ void Schedule::WatchConnection() {
 }
 
 QCoro::Task<> Schedule::connectionWatch() {
-    CoreState &st = p_.core.state;
+    const CoreState &st = p_.core.state;
     const LineTarget target = p_.core.target();
     co_await p_.core.PollStatus(target);
-    if (p_.settings.WatchAutoStart() == 1 && st.LinkState == LINK_IDLE && !st.LineUpFlag) {
-        st.SingleAttempt = false;
-        co_await p_.core.Connect(target);
-    }
+    if (p_.settings.WatchAutoStart() == 1 && st.LinkState == LINK_IDLE && !st.LineUpFlag)
+        co_await p_.core.ConnectRepeating(target);
 }
 
 void Schedule::WatchClock() {

@@ -144,10 +144,18 @@ void BasMain::ShutDown() {
         const QRect g = p_.window.geometryPixels();
         PlaceWindow(p_.cancelWindow, true, g.x() * 15, g.y() * 15);
         UnhookWindow();
-        // Queued jobs go; the running one stops at its next await, once the library call in
-        // progress (if any) has returned or has had all the time its own waits can take.
+        // Queued jobs go; the running one stops at its next await. The library call in
+        // progress (if any) is awaited until it returns or has had all the time its own waits can
+        // take, while the windows go on painting; the rest of the end follows.
+        line_.stop(kLibraryCallMarginMs, [this] { finishShutDown(); });
+    } catch (...) {
+        failedShutDown();
+    }
+}
+
+void BasMain::finishShutDown() {
+    try {
         // Nothing calls the library after the clean-up.
-        line_.stop(kLibraryCallMarginMs);
         if (!state.LibraryMissing) p_.library.Cleanup();
         p_.services.stopMainTimer();
         p_.window.setIconTimer(0);
@@ -161,11 +169,14 @@ void BasMain::ShutDown() {
         p_.window.unload();
         p_.services.quit();
     } catch (...) {
-        p_.messages.showAndWait(
-            QStringLiteral("メモリーにゴミが残りました。\r\n強制終了させます。"), kWarningTitle,
-            MessageIcon::Stop);
-        p_.services.terminateNow();
+        failedShutDown();
     }
+}
+
+void BasMain::failedShutDown() {
+    p_.messages.showAndWait(QStringLiteral("メモリーにゴミが残りました。\r\n強制終了させます。"),
+                            kWarningTitle, MessageIcon::Stop);
+    p_.services.terminateNow();
 }
 
 } // namespace tarvo

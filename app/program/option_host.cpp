@@ -25,7 +25,7 @@ void ProgramOptionHost::showWarning(const QString &text, const QString &title) {
 
 void ProgramOptionHost::lookUpSelectedRouter() {
     core_.RunJob([this]() -> QCoro::Task<> {
-        core_.state.SelectedRouter = core_.FindSelectedRouter();
+        core_.TakeConfiguredRouter();
         co_await core_.PollStatus(core_.target());
     });
 }
@@ -34,14 +34,14 @@ void ProgramOptionHost::dialogClosed() {
     // Queued like any command: a dial or hang-up in progress keeps its router, and the new choice
     // is the next job's.
     core_.RunJob([this]() -> QCoro::Task<> {
-        core_.state.SelectedRouter = core_.FindSelectedRouter();
+        core_.TakeConfiguredRouter();
         co_await core_.RefreshMainWindow();
         co_await core_.PollStatus(core_.target());
     });
     window_.showForm();
 }
 
-bool ProgramOptionHost::readCondition(const RouterRecord &router, int port,
+void ProgramOptionHost::readCondition(const RouterRecord &router, int port,
                                       const ConditionExRecord &record,
                                       std::function<void(const ConditionExRecord &)> done) {
     // A job like any other: never under a dial, and never on the user-interface thread.
@@ -49,7 +49,6 @@ bool ProgramOptionHost::readCondition(const RouterRecord &router, int port,
         const ConditionExRecord ex = co_await core_.router().ReadConditionEx(router, port, record);
         done(ex);
     });
-    return true;
 }
 
 void ProgramOptionHost::startTimeTest(int index) {

@@ -280,7 +280,7 @@ void TarvoService::takeRouterChoice() {
     // choice is the next job's.
     parts_->core.RunJob([this]() -> QCoro::Task<> {
         BasMain &core = parts_->core;
-        core.state.SelectedRouter = core.FindSelectedRouter();
+        core.TakeConfiguredRouter();
         co_await core.RefreshMainWindow();
         co_await core.PollStatus(core.target());
         updateStatus();

@@ -129,7 +129,12 @@ FrmOption::PageApplied FrmOption::ApplyOptionsPage() {
     return PageApplied::Stored;
 }
 
+FrmOption::~FrmOption() {
+    closePicker();
+}
+
 void FrmOption::runClosingActions() {
+    closePicker();
     if (closed_) return;
     closed_ = true;
     FillRouterGrid();
