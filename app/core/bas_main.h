@@ -77,6 +77,10 @@ class BasMain {
     QCoro::Task<> SearchRouters();
     QCoro::Task<> Rediscover();
     int FindSelectedRouter();
+    // The router the settings name becomes the selected one (after the settings changed).
+    void TakeConfiguredRouter() { state.SelectedRouter = FindSelectedRouter(); }
+    // A dial that tries as often as the settings say (the schedule's and the watch's).
+    QCoro::Task<> ConnectRepeating(LineTarget target);
     void KeepCancelWindow();
     // The router the settings name now, as a job takes it when it starts.
     LineTarget target();
@@ -91,6 +95,8 @@ class BasMain {
     void RequestPoll(std::function<void()> after = {});
     // A job of the schedule's, the watches' or a window's own, queued like a command.
     void RunJob(LineQueue::Job job);
+    // Queued unless the job of the same `key` still waits or runs (see LineQueue::commandOnce).
+    void RunJobOnce(const std::string &key, LineQueue::Job job);
     LineQueue &line() { return line_; }
     RouterCalls &router() { return router_; }
     RouterUnlock &unlock() { return unlock_; }
@@ -124,6 +130,9 @@ class BasMain {
     void showAuthNeed();
     // The library is missing: the box and the end come from the main loop, not from a job.
     void endForMissingLibrary();
+    // The end once the library call in progress has returned (or had all its time).
+    void finishShutDown();
+    void failedShutDown();
 };
 
 } // namespace tarvo

@@ -51,12 +51,13 @@ QCoro::Task<ConditionExRecord> BasMain::readConditionEx(RouterRecord record, int
 QCoro::Task<> BasMain::PollStatus(LineTarget t) {
     int condition = kNoRouterCondition;
     if (t.record) {
-        auto request2 = router_.GetCondition(*t.record, t.port);
-        condition = co_await request2;
+        auto conditionRequest = router_.GetCondition(*t.record, t.port);
+        condition = co_await conditionRequest;
     }
     if (!state.DoneFlag) {
-        auto wait3 = line_.until([this] { return state.DoneFlag; }, p_.clock.nowMs() + 2000);
-        co_await wait3;
+        auto completionWait =
+            line_.until([this] { return state.DoneFlag; }, p_.clock.nowMs() + 2000);
+        co_await completionWait;
     }
     // Read before the switch below: no await inside a switch.
     std::optional<ConditionExRecord> ex;
@@ -79,8 +80,8 @@ QCoro::Task<> BasMain::Connect(LineTarget t) {
     state.ConnectInProgress = true;
     state.Notify.message = MSG_CONNECT_DONE;
     if (t.record) {
-        auto request4 = router_.ChangeSite(*t.record, t.port, p_.settings.UseNumber());
-        co_await request4;
+        auto siteChange = router_.ChangeSite(*t.record, t.port, p_.settings.UseNumber());
+        co_await siteChange;
     }
 
     const int count = LeadingNumber(p_.settings.Count());
@@ -96,14 +97,18 @@ QCoro::Task<> BasMain::Connect(LineTarget t) {
         const std::int64_t t0 = p_.clock.nowMs();
         // Cleared before the request, so that no completion can slip past the wait.
         state.DoneFlag = false;
-        auto request5 = router_.Connect(state.Notify, *t.record, t.port);
-        const std::int32_t started = co_await request5;
+        state.ConnectDoneFlag = false;
+        auto dialRequest = router_.Connect(state.Notify, *t.record, t.port);
+        const std::int32_t started = co_await dialRequest;
         // A request refused at once posts no completion; waiting for one would never end.
-        if (started < 0) state.DoneFlag = true;
+        if (started < 0) state.DoneFlag = state.ConnectDoneFlag = true;
         trayIcon.TraySetPicture(TRAY_REQUEST);
-        auto wait6 =
-            line_.until([this] { return state.DoneFlag || state.CancelFlag; }, std::nullopt, keep);
-        co_await wait6;
+        // A completion that never comes ends the wait after the library's own bound; the poll
+        // below reads what the line did.
+        auto dialCompletion =
+            line_.until([this] { return state.ConnectDoneFlag || state.CancelFlag; },
+                        p_.clock.nowMs() + kDialCompletionMs + kCompletionMarginMs, keep);
+        co_await dialCompletion;
         KeepCancelWindow();
         co_await PollStatus(t);
         if (state.SingleAttempt) {
@@ -113,15 +118,20 @@ QCoro::Task<> BasMain::Connect(LineTarget t) {
         }
         const std::int64_t pauseEnd =
             t0 + (static_cast<std::int64_t>(p_.settings.STime()) + 1) * 1000;
-        auto wait7 = line_.until(
+        auto attemptPause = line_.until(
             [this, t0] {
                 return (p_.clock.nowMs() - t0) / 1000 > p_.settings.STime() || state.CancelFlag;
             },
             pauseEnd, keep);
-        co_await wait7;
+        co_await attemptPause;
         ++attempt;
     }
     co_await connectFinish(failed, t);
+}
+
+QCoro::Task<> BasMain::ConnectRepeating(LineTarget t) {
+    state.SingleAttempt = false;
+    co_await Connect(t);
 }
 
 QCoro::Task<> BasMain::connectFinish(bool failed, LineTarget t) {
@@ -180,15 +190,20 @@ QCoro::Task<> BasMain::Disconnect(LineTarget t) {
     // Cleared before the request: a completion that comes during the poll below still ends the
     // wait after it.
     state.DoneFlag = false;
-    auto request8 = router_.Disconnect(state.Notify, *t.record, t.port);
-    const std::int32_t started = co_await request8;
-    // A request refused at once posts no completion; the wait below has no time limit.
-    if (started < 0) state.DoneFlag = true;
+    state.DisconnectDoneFlag = false;
+    auto hangUpRequest = router_.Disconnect(state.Notify, *t.record, t.port);
+    const std::int32_t started = co_await hangUpRequest;
+    // A request refused at once posts no completion; waiting for one would never end.
+    if (started < 0) state.DoneFlag = state.DisconnectDoneFlag = true;
     co_await PollStatus(t);
-    auto wait9 = line_.until([this] { return state.DoneFlag; }, std::nullopt);
-    co_await wait9;
-    auto request10 = router_.ClearCounter(*t.record, t.port);
-    co_await request10;
+    auto hangUpCompletion =
+        line_.until([this] { return state.DisconnectDoneFlag; },
+                    p_.clock.nowMs() + kHangUpCompletionMs + kCompletionMarginMs);
+    co_await hangUpCompletion;
+    // The completion never came: read the line again and go on as if it had.
+    if (!state.DisconnectDoneFlag) co_await PollStatus(t);
+    auto counterClear = router_.ClearCounter(*t.record, t.port);
+    co_await counterClear;
     co_await PollStatus(t);
     if (p_.settings.LOG() == 1) p_.services.writeLog(LogKind::Disconnect);
     if (windowNormal()) {

@@ -48,7 +48,12 @@ struct CoreState {
     // -1 while the router the settings name was not found; never another router instead.
     int SelectedRouter = 0;
     int LinkState = LINK_OFF;
+    // Any completion came (what a poll waits for). Each sequence waits for its own message's
+    // flag: a late completion of another request must not end its wait.
     bool DoneFlag = false;
+    bool FindDoneFlag = false;
+    bool ConnectDoneFlag = false;
+    bool DisconnectDoneFlag = false;
     bool CancelFlag = false;
     bool LineUpFlag = false;
     bool SingleAttempt = false;

@@ -9,6 +9,11 @@ namespace {
 // second, three times, and given up one more silent second after the last send. Class 2 does it
 // per datagram exchange, class 3 per transfer (whose retransmissions are never reset): 4 s.
 constexpr int kSilentExchangeMs = 4 * 1000;
+// A class 3 router may refuse a command's authentication: the library searches it again for a
+// fresh challenge and repeats the command, at most three times. On a lossy link every one of
+// those transfers can use its whole 4 s: four commands and three searches.
+constexpr int kRenewals = 3;
+constexpr int kRenewedExchangeMs = (1 + kRenewals + kRenewals) * kSilentExchangeMs;
 } // namespace
 
 int LibraryCallBoundMs(LibraryCall call) {
@@ -17,13 +22,12 @@ int LibraryCallBoundMs(LibraryCall call) {
     case LibraryCall::GetConditionEx:
     case LibraryCall::ChangeSite:
     case LibraryCall::ClearCounter:
-        // Each is one exchange with the router; a class 3 router that asks for a renewal answers
-        // it, and only the exchange in which it falls silent waits out its retries.
-        return kSilentExchangeMs;
+        // Each is one exchange with the router, repeated after each renewal of a class 3
+        // router's authentication.
+        return kRenewedExchangeMs;
     case LibraryCall::SetPassword:
-        // The unicast search with the credentials and up to three renewals, each one exchange;
-        // only the exchange in which the router falls silent waits out its retries.
-        return kSilentExchangeMs;
+        // The unicast search with the credentials, repeated like any exchange after a renewal.
+        return kRenewedExchangeMs;
     case LibraryCall::GetDllVersion:
     case LibraryCall::GetInformation:
         // Nothing goes to a router.
@@ -34,7 +38,7 @@ int LibraryCallBoundMs(LibraryCall call) {
         // They hand the work to the library's own thread and return; the outcome is posted.
         return 0;
     }
-    return kSilentExchangeMs;
+    return kRenewedExchangeMs;
 }
 
 std::int64_t CallWaitLeftMs(std::int64_t startedMs, int boundMs, int marginMs, std::int64_t nowMs) {

@@ -28,6 +28,13 @@ int LibraryCallBoundMs(LibraryCall call);
 // an exchange before it fell silent.
 inline constexpr int kLibraryCallMarginMs = 500;
 
+// How long after a started request the library posts its completion at the latest: a dial gives
+// up after its own 120 s, a hang-up after 15 s. A sequence waits that long plus the margin, then
+// reads the line and goes on as if the completion had come.
+inline constexpr int kDialCompletionMs = 120 * 1000;
+inline constexpr int kHangUpCompletionMs = 15 * 1000;
+inline constexpr int kCompletionMarginMs = 5 * 1000;
+
 // How much longer the end waits for a call that started at `startedMs` with `boundMs`: what is
 // left of its bound plus the margin, never less than nothing.
 std::int64_t CallWaitLeftMs(std::int64_t startedMs, int boundMs, int marginMs, std::int64_t nowMs);

@@ -1,11 +1,32 @@
 #include "line_queue.h"
 
+#include <QDebug>
+
 namespace tarvo {
 
 void LineQueue::command(Job job) {
     if (stopped_) return;
-    commands_.push_back(Entry{std::move(job), {}});
+    commands_.push_back(Entry{std::move(job), {}, {}});
     startNext();
+}
+
+void LineQueue::reportFailure(const std::string &what) const {
+    if (failureReport_) {
+        try {
+            failureReport_(what);
+            return;
+        } catch (...) {
+        }
+    }
+    qWarning("A line job failed: %s", what.c_str());
+}
+
+bool LineQueue::commandOnce(const std::string &key, Job job) {
+    if (stopped_ || onceKeys_.contains(key)) return false;
+    onceKeys_.insert(key);
+    commands_.push_back(Entry{std::move(job), {}, key});
+    startNext();
+    return true;
 }
 
 void LineQueue::poll(std::function<void()> after) {
@@ -26,7 +47,7 @@ void LineQueue::startNext() {
             next = std::move(commands_.front());
             commands_.pop_front();
         } else {
-            next = Entry{pollJob_, std::exchange(pollAfter_, {})};
+            next = Entry{pollJob_, std::exchange(pollAfter_, {}), {}};
             pollQueued_ = false;
         }
         running_ = true;
@@ -39,15 +60,30 @@ void LineQueue::startNext() {
 
 QCoro::Task<> LineQueue::run(Entry entry) {
     bool finished = false;
+    // A job that fails ends there; the line goes on with the next one.
     try {
         if (entry.job) co_await entry.job();
         finished = true;
     } catch (const LineStopped &) {
+    } catch (const std::exception &e) {
+        reportFailure(e.what());
+    } catch (...) {
+        reportFailure("unknown exception");
     }
     running_ = false;
-    if (finished && !stopped_)
-        for (const auto &after : entry.after)
-            after();
+    awaitDeadlineMs_.reset();
+    if (!entry.onceKey.empty()) onceKeys_.erase(entry.onceKey);
+    if (finished && !stopped_) {
+        for (const auto &after : entry.after) {
+            try {
+                after();
+            } catch (const std::exception &e) {
+                reportFailure(e.what());
+            } catch (...) {
+                reportFailure("unknown exception");
+            }
+        }
+    }
     startNext();
 }
 
@@ -91,7 +127,7 @@ void LineQueue::WaitAwaiter::await_suspend(std::coroutine_handle<> h) {
     if (deadlineMs)
         q.alarm_.at(*deadlineMs, [&q, generation, alive = std::weak_ptr<bool>(q.alive_)] {
             const auto queueAlive = alive.lock();
-            if (queueAlive && *queueAlive && generation == q.generation_) q.poke();
+            if (queueAlive && *queueAlive && generation == q.generation_) q.look();
         });
 }
 
@@ -105,6 +141,17 @@ bool LineQueue::waitOver(const Waiter &w) const {
 }
 
 void LineQueue::poke() {
+    if (!waiter_ || lookPosted_) return;
+    lookPosted_ = true;
+    alarm_.at(clock_.nowMs(), [this, alive = std::weak_ptr<bool>(alive_)] {
+        const auto queueAlive = alive.lock();
+        if (!queueAlive || !*queueAlive) return;
+        lookPosted_ = false;
+        look();
+    });
+}
+
+void LineQueue::look() {
     // `each` may show or hide a window, which may report back here.
     if (!waiter_ || poking_) return;
     poking_ = true;
@@ -132,14 +179,14 @@ bool LineQueue::stalled(std::int64_t nowMs) const {
     return nowMs > progressMs_ + kUnawaitedBoundMs;
 }
 
-void LineQueue::stop(int marginMs) {
+void LineQueue::stop(int marginMs, std::function<void()> closed) {
     if (stopped_) return;
     stopped_ = true;
     commands_.clear();
+    onceKeys_.clear();
     pollAfter_.clear();
     pollQueued_ = false;
-    worker_.close(marginMs);
-    // The running job unwinds from where it waits.
+    // The running job unwinds from where it waits; it calls nothing in the library any more.
     if (calling_) {
         ++generation_;
         progressed();
@@ -147,6 +194,8 @@ void LineQueue::stop(int marginMs) {
     } else if (waiter_) {
         resumeWaiter();
     }
+    worker_.closeThen(
+        marginMs, closed ? std::move(closed) : [] {});
 }
 
 } // namespace tarvo

@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace tarvo {
@@ -33,6 +35,12 @@ class LineWorker {
     // Waits for the call in progress until its bound plus `marginMs` has passed since it
     // started, no longer; no call runs afterwards and no `done` is delivered any more.
     virtual void close(int marginMs) = 0;
+    // The same without blocking the caller's thread: `closed` runs on it once the call in
+    // progress has returned or its bound plus `marginMs` has passed (at once when none runs).
+    virtual void closeThen(int marginMs, std::function<void()> closed) {
+        close(marginMs);
+        closed();
+    }
 };
 
 // One callback at a time of the Clock, on the user-interface thread.
@@ -59,6 +67,10 @@ class LineQueue {
     void setPollJob(Job job) { pollJob_ = std::move(job); }
 
     void command(Job job);
+    // Queues `job` unless one queued under the same `key` still waits or runs; false then. The
+    // key is free again once that job ends, however it ends.
+    bool commandOnce(const std::string &key, Job job);
+    bool holds(const std::string &key) const { return onceKeys_.contains(key); }
     // `after` runs once the poll is done (not when the program ends first).
     void poll(std::function<void()> after = {});
 
@@ -68,11 +80,18 @@ class LineQueue {
     bool pollQueued() const { return pollQueued_; }
     std::size_t commandsQueued() const { return commands_.size(); }
 
-    // Something a waiting job may be waiting for has changed: it looks again.
+    // Where a job that failed is reported (its exception's text); the queue goes on either way.
+    void setFailureReport(std::function<void(const std::string &)> report) {
+        failureReport_ = std::move(report);
+    }
+
+    // Something a waiting job may be waiting for has changed: it looks again, from an event of
+    // its own, never inside the caller (a window's event handler, say).
     void poke();
     // The program is ending: queued jobs go, the running one stops at its next await, a library
-    // call in progress is waited for at most its own bound plus `marginMs`.
-    void stop(int marginMs);
+    // call in progress is waited for at most its own bound plus `marginMs`; `closed` runs once
+    // that wait is over, from the caller's event loop (the caller's thread does not block).
+    void stop(int marginMs, std::function<void()> closed = {});
     bool stopped() const { return stopped_; }
 
     // The running job has overrun the deadline of what it awaits by more than that await's
@@ -126,6 +145,7 @@ class LineQueue {
     struct Entry {
         Job job;
         std::vector<std::function<void()>> after;
+        std::string onceKey;
     };
     struct Waiter {
         std::coroutine_handle<> handle;
@@ -135,9 +155,12 @@ class LineQueue {
     };
 
     void startNext();
+    void reportFailure(const std::string &what) const;
     QCoro::Task<> run(Entry entry);
     bool waitOver(const Waiter &w) const;
     void resumeWaiter();
+    // The waiting job looks again now.
+    void look();
     // The running job has moved on: from now on it either awaits again or ends.
     void progressed();
 
@@ -146,12 +169,15 @@ class LineQueue {
     LineWorker &worker_;
     Job pollJob_;
     std::deque<Entry> commands_;
+    std::set<std::string> onceKeys_;
+    std::function<void(const std::string &)> failureReport_;
     std::vector<std::function<void()>> pollAfter_;
     bool pollQueued_ = false;
     bool running_ = false;
     bool starting_ = false;
     bool stopped_ = false;
     bool poking_ = false;
+    bool lookPosted_ = false;
     std::optional<Waiter> waiter_;
     // What the running job awaits: when it should be over at the latest, and by how much more it
     // may be late; none while the job runs between awaits, since `progressMs_`.

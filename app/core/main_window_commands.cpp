@@ -7,6 +7,11 @@ void BasMain::RunJob(LineQueue::Job job) {
     line_.command(std::move(job));
 }
 
+void BasMain::RunJobOnce(const std::string &key, LineQueue::Job job) {
+    if (state.ExitInProgress) return;
+    line_.commandOnce(key, std::move(job));
+}
+
 void BasMain::RequestPoll(std::function<void()> after) {
     if (state.ExitInProgress) return;
     line_.poll(std::move(after));

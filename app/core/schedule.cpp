@@ -22,27 +22,14 @@ bool Schedule::InFlatRateHours() const {
 }
 
 namespace {
-// Clears a flag when the job that set it ends, also when it stops halfway.
-class ClearOnExit {
-  public:
-    explicit ClearOnExit(bool &flag) : flag_(flag) {}
-    ~ClearOnExit() { flag_ = false; }
-    ClearOnExit(const ClearOnExit &) = delete;
-    ClearOnExit &operator=(const ClearOnExit &) = delete;
-
-  private:
-    bool &flag_;
-};
+// The once-only keys of the line: a scheduled dial or hang-up is queued once in its minute and runs
+// once, even when the line frees only after that minute; a watch waits there at most once.
+const std::string kScheduledConnect = "schedule.connect";
+const std::string kScheduledHangUp = "schedule.hangUp";
+const std::string kConnectionWatch = "watch.connection";
+const std::string kClockWatch = "watch.clock";
+const std::string kRouterWatch = "watch.routerSearch";
 } // namespace
-
-void Schedule::queueOnce(bool &queued, std::function<QCoro::Task<>()> job) {
-    if (queued || p_.core.state.ExitInProgress) return;
-    queued = true;
-    p_.core.RunJob([&queued, job = std::move(job)]() -> QCoro::Task<> {
-        const ClearOnExit clear(queued);
-        co_await job();
-    });
-}
 
 namespace {
 // How far past the start of a minute its look comes: the calendar clock must already show the new
@@ -76,30 +63,29 @@ void Schedule::checkMinute() {
     if (st.ExitInProgress || p_.settings.AutoStart() != 1) return;
     const QString now = hhmm(p_.clock.localNow().time());
     if (st.LinkState == LINK_IDLE && now == p_.settings.StartTime())
-        queueOnce(connectQueued_, [this] { return scheduledConnect(); });
+        p_.core.RunJobOnce(kScheduledConnect, [this] { return scheduledConnect(); });
     const bool endAlsoWhenDown = p_.settings.StandardEnd() == 1 && p_.settings.SEnd() == 1;
     if (now == p_.settings.EndTime() && (st.LinkState == LINK_CONNECTED || endAlsoWhenDown))
-        queueOnce(hangUpQueued_, [this] { return scheduledHangUp(); });
+        p_.core.RunJobOnce(kScheduledHangUp, [this] { return scheduledHangUp(); });
 }
 
 QCoro::Task<> Schedule::scheduledConnect() {
-    CoreState &st = p_.core.state;
+    const CoreState &st = p_.core.state;
     const LineTarget target = p_.core.target();
     co_await p_.core.PollStatus(target);
     if (st.LinkState != LINK_IDLE) co_return;
-    st.SingleAttempt = false;
     if (p_.window.windowState() != WindowState::Normal) {
-        co_await p_.core.Connect(target);
+        co_await p_.core.ConnectRepeating(target);
         co_return;
     }
     const QRect g = p_.window.geometryPixels();
     PlaceWindow(p_.cancelWindow, true, g.x() * 15, g.y() * 15);
-    co_await p_.core.Connect(target);
+    co_await p_.core.ConnectRepeating(target);
     p_.cancelWindow.unload();
 }
 
 QCoro::Task<> Schedule::scheduledHangUp() {
-    CoreState &st = p_.core.state;
+    const CoreState &st = p_.core.state;
     const bool endAlsoWhenDown = p_.settings.StandardEnd() == 1 && p_.settings.SEnd() == 1;
     bool end = endAlsoWhenDown;
     // The line as the job finds it when it starts: a hang-up of the user's that ran first has
@@ -180,22 +166,20 @@ void Schedule::runWatch(WatchTimer timer) {
 
 void Schedule::WatchConnection() {
     if (p_.settings.TerehoSts() != 0 && !InFlatRateHours()) return;
-    queueOnce(watchQueued_[0], [this] { return connectionWatch(); });
+    p_.core.RunJobOnce(kConnectionWatch, [this] { return connectionWatch(); });
 }
 
 QCoro::Task<> Schedule::connectionWatch() {
-    CoreState &st = p_.core.state;
+    const CoreState &st = p_.core.state;
     const LineTarget target = p_.core.target();
     co_await p_.core.PollStatus(target);
-    if (p_.settings.WatchAutoStart() == 1 && st.LinkState == LINK_IDLE && !st.LineUpFlag) {
-        st.SingleAttempt = false;
-        co_await p_.core.Connect(target);
-    }
+    if (p_.settings.WatchAutoStart() == 1 && st.LinkState == LINK_IDLE && !st.LineUpFlag)
+        co_await p_.core.ConnectRepeating(target);
 }
 
 void Schedule::WatchClock() {
     if (p_.settings.TerehoSts2() != 0 && !InFlatRateHours()) return;
-    queueOnce(watchQueued_[1], [this] { return clockWatch(); });
+    p_.core.RunJobOnce(kClockWatch, [this] { return clockWatch(); });
 }
 
 QCoro::Task<> Schedule::clockWatch() {
@@ -210,7 +194,7 @@ void Schedule::RouterWatch() {
     // off: search until it answers.
     const CoreState &st = p_.core.state;
     if (st.LinkState != LINK_OFF && !ConfiguredRouterMissing(st, p_.settings.IP())) return;
-    queueOnce(watchQueued_[2], [this] { return p_.core.SearchRouters(); });
+    p_.core.RunJobOnce(kRouterWatch, [this] { return p_.core.SearchRouters(); });
 }
 
 } // namespace tarvo

@@ -61,9 +61,6 @@ class Schedule {
     std::int16_t &counter(WatchTimer timer);
     int interval(WatchTimer timer) const;
     void runWatch(WatchTimer timer);
-    // Queues `job` unless `queued` says it still waits or runs; `queued` is cleared when it ends,
-    // whichever way.
-    void queueOnce(bool &queued, std::function<QCoro::Task<>()> job);
     void checkMinute();
     void lookAtNextMinute();
     QCoro::Task<> scheduledConnect();
@@ -73,11 +70,6 @@ class Schedule {
     void endAndShutDown();
 
     Ports p_;
-    // A scheduled dial or hang-up is queued once in its minute and runs once, even when the line
-    // frees only after that minute.
-    bool connectQueued_ = false;
-    bool hangUpQueued_ = false;
-    std::array<bool, 3> watchQueued_{};
     bool minuteLookArmed_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -65,8 +65,8 @@ QCoro::Task<> BasMain::startUpJob(bool show) {
 QCoro::Task<int> BasMain::FindRouters() {
     std::int32_t version = -1;
     try {
-        auto request1 = router_.GetDllVersion();
-        version = co_await request1;
+        auto versionRequest = router_.GetDllVersion();
+        version = co_await versionRequest;
     } catch (const std::exception &) {
         version = -1;
     }
@@ -76,11 +76,13 @@ QCoro::Task<int> BasMain::FindRouters() {
     }
     state.LibraryVersion = version;
     state.DoneFlag = false;
+    state.FindDoneFlag = false;
     state.Notify.message = MSG_FIND_DONE;
-    auto request2 = router_.Find(state.Notify, ROUTER_TABLE_SIZE);
-    co_await request2;
-    auto wait3 = line_.until([this] { return state.DoneFlag; }, p_.clock.nowMs() + 10000);
-    co_await wait3;
+    auto searchRequest = router_.Find(state.Notify, ROUTER_TABLE_SIZE);
+    co_await searchRequest;
+    auto searchCompletion =
+        line_.until([this] { return state.FindDoneFlag; }, p_.clock.nowMs() + 10000);
+    co_await searchCompletion;
     const FoundRouters found = co_await router_.GetInformation();
     state.RouterTable = found.table;
     state.RouterCount = found.count;
@@ -122,6 +124,9 @@ std::int32_t BasMain::WindowHookProc(std::uint32_t /*window*/, std::uint32_t mes
     case MSG_DISCONNECT_DONE:
         // Outcomes are read from the line afterwards, so the result code is not needed here.
         state.DoneFlag = true;
+        (message == MSG_FIND_DONE      ? state.FindDoneFlag
+         : message == MSG_CONNECT_DONE ? state.ConnectDoneFlag
+                                       : state.DisconnectDoneFlag) = true;
         line_.poke();
         break;
     default:
@@ -141,15 +146,24 @@ void BasMain::ShutDown() {
         const QRect g = p_.window.geometryPixels();
         PlaceWindow(p_.cancelWindow, true, g.x() * 15, g.y() * 15);
         UnhookWindow();
-        // Queued jobs go; the running one stops at its next await, once the library call in
-        // progress (if any) has returned or has had all the time its own waits can take.
+        // Queued jobs go; the running one stops at its next await. The library call in
+        // progress (if any) is awaited until it returns or has had all the time its own waits can
+        // take, while the windows go on painting; the rest of the end follows.
+        line_.stop(kLibraryCallMarginMs, [this] { finishShutDown(); });
+    } catch (...) {
+        failedShutDown();
+    }
+}
+
+void BasMain::finishShutDown() {
+    try {
         // Nothing calls the library after the clean-up.
-        line_.stop(kLibraryCallMarginMs);
         if (!state.LibraryMissing) p_.library.Cleanup();
         p_.services.stopMainTimer();
         p_.window.setIconTimer(0);
         state.CancelFlag = true;
         state.DoneFlag = true;
+        state.FindDoneFlag = state.ConnectDoneFlag = state.DisconnectDoneFlag = true;
         p_.services.cancelTransfer();
         p_.services.unloadSecondaryForms();
         p_.cancelWindow.unload();
@@ -157,11 +171,14 @@ void BasMain::ShutDown() {
         p_.window.unload();
         p_.services.quit();
     } catch (...) {
-        p_.messages.showAndWait(
-            QStringLiteral("メモリーにゴミが残りました。\r\n強制終了させます。"), kWarningTitle,
-            MessageIcon::Stop);
-        p_.services.terminateNow();
+        failedShutDown();
     }
+}
+
+void BasMain::failedShutDown() {
+    p_.messages.showAndWait(QStringLiteral("メモリーにゴミが残りました。\r\n強制終了させます。"),
+                            kWarningTitle, MessageIcon::Stop);
+    p_.services.terminateNow();
 }
 
 } // namespace tarvo

@@ -17,8 +17,8 @@ namespace tarvo {
 class AboutEnvironment {
   public:
     virtual ~AboutEnvironment() = default;
-    // Asks for the line to be polled once and the information text built anew; `ready` gets the
-    // text once the poll is done (never when the program ends first).
+    // The information text as known now, given to `ready` at once, and again once the line has
+    // been polled (not when the program ends first).
     virtual void description(std::function<void(const QString &)> ready) = 0;
     virtual QIcon mainIcon() const = 0;
     virtual int aboutWatch() const = 0;

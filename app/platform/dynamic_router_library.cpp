@@ -35,6 +35,7 @@ template <typename F> F bind(void *handle, const char *name) {
 } // namespace
 
 const DynamicRouterLibrary::Exports &DynamicRouterLibrary::bound() {
+    const std::lock_guard<std::mutex> lock(bindMutex_);
     if (exports_ != nullptr) return *exports_;
     if (handle_ == nullptr) handle_ = OpenLibraryFile(folder_, fileName_);
     auto *e = new Exports{
@@ -98,6 +99,7 @@ std::int32_t DynamicRouterLibrary::ClearCounter(const RouterRecord &record, std:
 }
 
 std::int32_t DynamicRouterLibrary::Cleanup() {
+    // Waits for a binding the worker has in progress.
     return bound().Cleanup();
 }
 

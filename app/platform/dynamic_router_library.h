@@ -2,6 +2,7 @@
 
 #include "router_library.h"
 
+#include <mutex>
 #include <string>
 
 namespace tarvo {
@@ -39,6 +40,9 @@ class DynamicRouterLibrary : public RouterLibrary {
 
     std::string folder_;
     std::string fileName_;
+    // The worker binds at its first call; the end's clean-up on the main thread waits for a
+    // binding in progress rather than racing it.
+    std::mutex bindMutex_;
     void *handle_ = nullptr;
     Exports *exports_ = nullptr;
 };

@@ -1,7 +1,12 @@
 #include "line_worker_thread.h"
 
+#include <QDeadlineTimer>
 #include <QPointer>
+#include <QTimer>
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 namespace tarvo {
 
@@ -13,10 +18,25 @@ LineWorkerThread::LineWorkerThread(const Clock &clock) : clock_(clock), worker_(
 }
 
 LineWorkerThread::~LineWorkerThread() {
-    close(0);
-    // A call that outlasted its bound is still inside the library; the thread ends with it.
+    std::int64_t deadline = 0;
+    {
+        const std::lock_guard lock(mutex_);
+        closed_ = true;
+        deadline =
+            closeDeadlineMs_ >= 0
+                ? closeDeadlineMs_
+                : clock_.nowMs() + CallWaitLeftMs(callStartedMs_, callBoundMs_, 0, clock_.nowMs());
+    }
     thread_.quit();
-    thread_.wait();
+    // The margin lets a call that has just returned see its thread out.
+    const std::int64_t left =
+        std::max<std::int64_t>(0, deadline - clock_.nowMs()) + kLibraryCallMarginMs;
+    if (thread_.wait(QDeadlineTimer(left))) return;
+    // A call that outlasted its bound is still inside the library: the process ends without it,
+    // and the system releases the library with the process. Waiting further would hold the
+    // single-instance name and the data folder for as long as the router stays silent.
+    std::fflush(nullptr);
+    std::_Exit(0);
 }
 
 void LineWorkerThread::run(Call call, int boundMs,
@@ -50,7 +70,12 @@ void LineWorkerThread::run(Call call, int boundMs,
                 closed = closed_;
             }
             idle_.notify_all();
-            if (closed) return;
+            if (closed) {
+                // The end awaits this return on the user-interface thread.
+                QMetaObject::invokeMethod(
+                    &receiver_, [this] { runWhenIdle(); }, Qt::QueuedConnection);
+                return;
+            }
             // Back to the user-interface thread; dropped there once the worker is closed.
             QMetaObject::invokeMethod(
                 &receiver_,
@@ -66,6 +91,32 @@ void LineWorkerThread::run(Call call, int boundMs,
         });
 }
 
+void LineWorkerThread::closeThen(int marginMs, std::function<void()> closed) {
+    {
+        std::unique_lock lock(mutex_);
+        closed_ = true;
+        const std::int64_t left =
+            calling_ ? CallWaitLeftMs(callStartedMs_, callBoundMs_, marginMs, clock_.nowMs()) : 0;
+        closeDeadlineMs_ = clock_.nowMs() + left;
+        if (calling_ && left > 0) {
+            whenIdle_ = std::move(closed);
+            // Past the bound the end goes on without the call; the worker's return may come first.
+            QTimer::singleShot(static_cast<int>(left), &receiver_, [this] { runWhenIdle(); });
+            return;
+        }
+    }
+    closed();
+}
+
+void LineWorkerThread::runWhenIdle() {
+    std::function<void()> then;
+    {
+        const std::lock_guard lock(mutex_);
+        then = std::exchange(whenIdle_, nullptr);
+    }
+    if (then) then();
+}
+
 void LineWorkerThread::close(int marginMs) {
     std::unique_lock lock(mutex_);
     closed_ = true;
@@ -74,6 +125,7 @@ void LineWorkerThread::close(int marginMs) {
     // it rather than freezing.
     const std::int64_t left =
         CallWaitLeftMs(callStartedMs_, callBoundMs_, marginMs, clock_.nowMs());
+    closeDeadlineMs_ = clock_.nowMs() + left;
     idle_.wait_for(lock, std::chrono::milliseconds(left), [this] { return !calling_; });
 }
 

@@ -23,6 +23,7 @@ class LineWorkerThread : public LineWorker {
     void run(Call call, int boundMs,
              std::function<void(std::int32_t, std::exception_ptr)> done) override;
     void close(int marginMs) override;
+    void closeThen(int marginMs, std::function<void()> closed) override;
 
   private:
     const Clock &clock_;
@@ -36,6 +37,12 @@ class LineWorkerThread : public LineWorker {
     std::int64_t callStartedMs_ = 0;
     int callBoundMs_ = 0;
     bool closed_ = false;
+    // closeThen's continuation while the call in progress still runs.
+    std::function<void()> whenIdle_;
+    // When the process may wait no longer for the call in progress; none while no close asked.
+    std::int64_t closeDeadlineMs_ = -1;
+
+    void runWhenIdle();
 };
 
 } // namespace tarvo

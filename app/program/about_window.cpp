@@ -42,6 +42,9 @@ void AboutWindow::Unload() {
 }
 
 void AboutWindow::description(std::function<void(const QString &)> ready) {
+    // What is known now at once (a dial may hold the line for minutes); the line's own answer
+    // once the poll behind it is done.
+    ready(buildText());
     p_.core.RequestPoll([this, ready = std::move(ready)] { ready(buildText()); });
 }
 

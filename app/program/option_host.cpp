@@ -25,7 +25,7 @@ void ProgramOptionHost::showWarning(const QString &text, const QString &title) {
 
 void ProgramOptionHost::lookUpSelectedRouter() {
     core_.RunJob([this]() -> QCoro::Task<> {
-        core_.state.SelectedRouter = core_.FindSelectedRouter();
+        core_.TakeConfiguredRouter();
         co_await core_.unlock().Unlock(core_.state, core_.state.SelectedRouter);
         co_await core_.PollStatus(core_.target());
     });
@@ -35,7 +35,7 @@ void ProgramOptionHost::dialogClosed() {
     // Queued like any command: a dial or hang-up in progress keeps its router, and the new choice
     // is the next job's.
     core_.RunJob([this]() -> QCoro::Task<> {
-        core_.state.SelectedRouter = core_.FindSelectedRouter();
+        core_.TakeConfiguredRouter();
         co_await core_.unlock().Unlock(core_.state, core_.state.SelectedRouter);
         co_await core_.RefreshMainWindow();
         co_await core_.PollStatus(core_.target());
@@ -43,7 +43,7 @@ void ProgramOptionHost::dialogClosed() {
     window_.showForm();
 }
 
-bool ProgramOptionHost::readCondition(const RouterRecord &router, int port,
+void ProgramOptionHost::readCondition(const RouterRecord &router, int port,
                                       const ConditionExRecord &record,
                                       std::function<void(const ConditionExRecord &)> done) {
     // A job like any other: never under a dial, and never on the user-interface thread.
@@ -51,7 +51,6 @@ bool ProgramOptionHost::readCondition(const RouterRecord &router, int port,
         const ConditionExRecord ex = co_await core_.router().ReadConditionEx(router, port, record);
         done(ex);
     });
-    return true;
 }
 
 bool ProgramOptionHost::tryCredentials(const QString &address, const QByteArray &user,
@@ -60,7 +59,7 @@ bool ProgramOptionHost::tryCredentials(const QString &address, const QByteArray 
     // On the line like every request; the router is the configured one when the job starts, or
     // nothing is sent.
     core_.RunJob([this, address, user, password, done = std::move(done)]() -> QCoro::Task<> {
-        core_.state.SelectedRouter = core_.FindSelectedRouter();
+        core_.TakeConfiguredRouter();
         const std::int32_t result = co_await core_.unlock().TryCredentials(
             core_.state, core_.state.SelectedRouter, address, user, password);
         done(result);

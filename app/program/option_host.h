@@ -27,7 +27,7 @@ class ProgramOptionHost : public options::OptionHost {
 
     // Set where the upload cannot do FTPS.
     void setFtpsUnavailable(std::optional<QString> why) { ftpsUnavailable_ = std::move(why); }
-    bool readCondition(const RouterRecord &router, int port, const ConditionExRecord &record,
+    void readCondition(const RouterRecord &router, int port, const ConditionExRecord &record,
                        std::function<void(const ConditionExRecord &)> done) override;
     bool tryCredentials(const QString &address, const QByteArray &user, const QByteArray &password,
                         std::function<void(std::int32_t)> done) override;

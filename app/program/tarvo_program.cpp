@@ -104,7 +104,7 @@ struct TarvoProgram::Parts {
     ProgramOptionHost optionHost{core,     window, [this] { return window.windowIcon(); },
                                  messages, clock,  services};
     options::OptionDialogOpener optionDialog{options::OptionDialogOpener::Ports{
-        store, library, core.state, optionHost, optionPickers, monitorGeometry}};
+        store, core.state, optionHost, optionPickers, monitorGeometry}};
 };
 
 TarvoProgram::TarvoProgram() : TarvoProgram(Options{}) {}

@@ -138,7 +138,6 @@ struct TarvoService::Parts {
                             [this](std::int64_t nowMs) { return core.line().stalled(nowMs); }}};
     std::unique_ptr<DataFolderLock> lock;
     bool started = false;
-    bool searchQueued = false;
     bool routerWasMissing = false;
     QString status;
     // The scheduled end minute ("yyyyMMddHHmm") whose end action was last found not to apply.
@@ -278,11 +277,9 @@ void TarvoService::searchWhileMissing() {
     // The router watch searches on its own when it is on; without it the service still must
     // find a router that was off or away at start-up.
     if (p.effects.timer(settings::WatchTimer::RouterSearch).isActive()) return;
-    if (p.searchQueued || !ConfiguredRouterMissing(p.core.state, p.settingsView.IP())) return;
-    // Behind a long dial the search waits its turn; one waiting search is enough.
-    p.searchQueued = true;
-    p.core.RunJob([this]() -> QCoro::Task<> {
-        parts_->searchQueued = false;
+    if (!ConfiguredRouterMissing(p.core.state, p.settingsView.IP())) return;
+    // Behind a long dial the search waits its turn; one search is enough.
+    p.core.RunJobOnce("service.search", [this]() -> QCoro::Task<> {
         co_await parts_->core.SearchRouters();
         updateStatus();
     });
@@ -293,7 +290,7 @@ void TarvoService::takeRouterChoice() {
     // choice is the next job's.
     parts_->core.RunJob([this]() -> QCoro::Task<> {
         BasMain &core = parts_->core;
-        core.state.SelectedRouter = core.FindSelectedRouter();
+        core.TakeConfiguredRouter();
         // Credentials changed by the reload are tried at once.
         co_await core.unlock().Unlock(core.state, core.state.SelectedRouter);
         co_await core.RefreshMainWindow();

@@ -101,7 +101,8 @@ TEST(AboutProgramTest, ClosingShowsTheMainWindow) {
 }
 
 // 情報表示 twice while the first opening still waits for its poll (a slow router): one window,
-// shown once its text is in; closing it leaves nothing behind.
+// shown at once with what is known and refreshed after the poll; closing it leaves nothing
+// behind.
 TEST(AboutProgramTest, ASecondOpeningWhileTheTextIsBuiltBringsTheSameWindow) {
     AboutFixture f;
     f.store.Standard.IP = "192.168.0.1";
@@ -110,12 +111,19 @@ TEST(AboutProgramTest, ASecondOpeningWhileTheTextIsBuiltBringsTheSameWindow) {
     f.about.Show();
     FrmAbout *first = f.about.form();
     ASSERT_NE(first, nullptr);
-    EXPECT_FALSE(first->isVisible()); // its text is not in yet
+    EXPECT_TRUE(first->isVisible()); // at once, with the last known information
+    const auto text = [first] {
+        return first->findChild<QPlainTextEdit *>(QStringLiteral("txtDescription"))->toPlainText();
+    };
+    EXPECT_FALSE(text().isEmpty());
+    f.services.folder = QStringLiteral("/srv/after"); // anything the next text shows anew
+    const QString before = text();
     f.events.runUntil(f.clock.now + 100);
     f.about.Show();
     EXPECT_EQ(f.about.form(), first);
     f.settle();
     EXPECT_TRUE(first->isVisible());
+    EXPECT_NE(text(), before) << "refreshed after the poll";
     int windows = 0;
     for (QWidget *w : QApplication::topLevelWidgets())
         windows += w->objectName() == QStringLiteral("frmAbout") ? 1 : 0;

@@ -155,6 +155,8 @@ class FakeLibrary : public RouterLibrary {
     // When each condition request went out, as the router received it.
     std::vector<std::int64_t> conditionTimes;
     bool findAnswers = true;
+    // The line changes as asked, but the completion of a dial or hang-up is lost.
+    bool postsCompletions = true;
     std::int32_t connectStart = KZV_OK;
     std::int32_t disconnectStart = KZV_OK;
     int line = LINE_IDLE;
@@ -181,10 +183,20 @@ class FakeLibrary : public RouterLibrary {
     // The routers each request went to: every call that names one, in order ("poll", "ex",
     // "site", "dial", "hangup", "clear").
     std::vector<std::pair<std::string, std::uint32_t>> requests;
+    // When each request went out; the last ones belong to `requests` (which tests may clear).
+    std::vector<std::int64_t> requestTimes;
     // Calls of any export after KZV_Cleanup.
     int callsAfterCleanup = 0;
     // Runs inside the next GetCondition, as a completion or a timer handled there would.
     std::function<void()> duringNextCondition;
+
+    std::vector<std::int64_t> timesOf(const std::string &kind) const {
+        std::vector<std::int64_t> out;
+        const std::size_t first = requestTimes.size() - requests.size();
+        for (std::size_t i = 0; i < requests.size(); ++i)
+            if (requests[i].first == kind) out.push_back(requestTimes[first + i]);
+        return out;
+    }
 
     std::vector<std::uint32_t> addressesOf(const std::string &kind) const {
         std::vector<std::uint32_t> out;
@@ -201,11 +213,20 @@ class FakeLibrary : public RouterLibrary {
     std::int32_t Find(const NotifyTarget &, std::int32_t) override {
         use();
         ++findCalls;
-        if (findAnswers) events_.after(findMs, [this] { messages_.post(MSG_FIND_DONE); });
+        searching_ = true;
+        if (findAnswers)
+            events_.after(findMs, [this] {
+                searching_ = false;
+                messages_.post(MSG_FIND_DONE);
+            });
         return KZV_OK;
     }
     std::int32_t GetInformation(RouterRecord *records, std::int32_t *count) override {
         use();
+        if (searching_ && findAnswers) {
+            *count = 0;
+            return KZV_E_SEARCHING;
+        }
         const auto n = std::min<std::size_t>(routers.size(), static_cast<std::size_t>(*count));
         for (std::size_t i = 0; i < n; ++i) {
             records[i] = RouterRecord{};
@@ -225,25 +246,26 @@ class FakeLibrary : public RouterLibrary {
         use();
         connectTimes.push_back(clock_.now);
         connectedAddresses.push_back(record.address);
-        requests.emplace_back("dial", record.address);
+        request("dial", record.address);
         if (connectStart < 0) return connectStart;
         const std::uint32_t message = target.message;
         const bool up = connects && record.auth_flag == 0;
         events_.after(dialMs, [this, message, up, refused = record.auth_flag != 0] {
             if (up) line = LINE_CONNECTED;
-            messages_.post(message, up ? KZV_OK : refused ? KZV_E_REFUSED : KZV_E_CONNECT_STATE);
+            if (postsCompletions)
+                messages_.post(message, up ? KZV_OK : refused ? KZV_E_REFUSED : KZV_E_CONNECT_STATE);
         });
         return KZV_OK;
     }
     std::int32_t Disconnect(const NotifyTarget &target, const RouterRecord &record,
                             std::int32_t) override {
         use();
-        requests.emplace_back("hangup", record.address);
+        request("hangup", record.address);
         if (disconnectStart < 0) return disconnectStart;
         const std::uint32_t message = target.message;
         events_.after(hangUpMs, [this, message] {
             line = LINE_IDLE;
-            messages_.post(message);
+            if (postsCompletions) messages_.post(message);
         });
         return KZV_OK;
     }
@@ -252,7 +274,7 @@ class FakeLibrary : public RouterLibrary {
         ++conditionCalls;
         takesMs = answerMs;
         conditionTimes.push_back(clock_.now);
-        requests.emplace_back("poll", record.address);
+        request("poll", record.address);
         if (auto during = std::exchange(duringNextCondition, nullptr)) during();
         if (record.auth_flag != 0) return KZV_E_REFUSED;
         return line;
@@ -260,14 +282,14 @@ class FakeLibrary : public RouterLibrary {
     std::int32_t ChangeSite(const RouterRecord &record, std::int32_t, std::int32_t) override {
         use();
         takesMs = answerMs;
-        requests.emplace_back("site", record.address);
+        request("site", record.address);
         return 0;
     }
     std::int32_t GetConditionEx(const RouterRecord &record, ConditionExRecord &out,
                                 std::int32_t) override {
         use();
         takesMs = answerMs;
-        requests.emplace_back("ex", record.address);
+        request("ex", record.address);
         out = ex;
         out.line_state = static_cast<std::uint16_t>(line);
         return line;
@@ -276,7 +298,7 @@ class FakeLibrary : public RouterLibrary {
         use();
         takesMs = answerMs;
         ++clearCalls;
-        requests.emplace_back("clear", record.address);
+        request("clear", record.address);
         return 0;
     }
     std::int32_t Cleanup() override {
@@ -307,6 +329,11 @@ class FakeLibrary : public RouterLibrary {
         if (missing) throw LibraryUnavailable("libQuaystone.so");
         if (cleanupCalls > 0) ++callsAfterCleanup;
     }
+    void request(const char *kind, std::uint32_t address) {
+        requests.emplace_back(kind, address);
+        requestTimes.push_back(clock_.now);
+    }
+    bool searching_ = false;
     FakeEvents &events_;
     FakeClock &clock_;
     FakeWindowMessages &messages_;

@@ -9,13 +9,16 @@ namespace {
 TEST(LibraryCallBound, ARouterRequestWaitsOutItsRetriesTheRestReturnAtOnce) {
     struct Case {
         LibraryCall call;
-        int expectMs; // by hand: 4 sends one second apart, given up one silent second later
+        // By hand: a transfer is 4 sends one second apart, given up one silent second later
+        // (4 s); a class 3 command is repeated after up to three renewals, each a search of its
+        // own: 7 transfers.
+        int expectMs;
     };
     const Case cases[] = {
-        {LibraryCall::GetCondition, 4000},
-        {LibraryCall::GetConditionEx, 4000},
-        {LibraryCall::ChangeSite, 4000},
-        {LibraryCall::ClearCounter, 4000},
+        {LibraryCall::GetCondition, 28000},
+        {LibraryCall::GetConditionEx, 28000},
+        {LibraryCall::ChangeSite, 28000},
+        {LibraryCall::ClearCounter, 28000},
         {LibraryCall::GetDllVersion, 0},
         {LibraryCall::GetInformation, 0},
         {LibraryCall::Find, 0},

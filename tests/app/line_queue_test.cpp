@@ -135,8 +135,9 @@ TEST_F(SlowRouter, ShutdownDropsTheQueuedJobAndStopsTheRunningOneAfterItsCall) {
 }
 
 // The end waits for the status request in progress until it answers or until its own time-out
-// (4 s for a router that has stopped answering) and the margin (500 ms) have passed since it went
-// out; never a fixed time, and nothing reaches the library after the clean-up.
+// (28 s for a router that has stopped answering: four tries of the command and three renewals, 4 s
+// each) and the margin (500 ms) have passed since it went out; never a fixed time, and nothing
+// reaches the library after the clean-up.
 TEST(ShutdownDuringACall, WaitsNoLongerThanTheCallsOwnTimeOut) {
     struct Case {
         const char *what;
@@ -148,8 +149,9 @@ TEST(ShutdownDuringACall, WaitsNoLongerThanTheCallsOwnTimeOut) {
         {"a router answering 400 ms late", 400, 100, 300},
         {"a silent router: the request ends after its retries", 4000, 100, 3900},
         {"the end comes late in the retries", 4000, 3800, 200},
-        {"a call slower than its own time-out: 4000 + 500 - 100", 30000, 100, 4400},
-        {"... and the end comes after its time-out", 30000, 4200, 300},
+        {"a call slower than its own time-out (7 transfers of 4 s): 28000 + 500 - 100", 60000, 100,
+         28400},
+        {"... and the end comes after its time-out", 60000, 28200, 300},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -198,8 +200,8 @@ TEST(QueueProgress, StalledOnlyOnceTheAwaitOverrunsItsDeadlineByItsMargin) {
         std::int64_t lastQuietMs;
     };
     const Case cases[] = {
-        {"a status request: bound 4000 + margin 500",
-         [](LineQueue &q, FakeLibrary &l) { return SilentCall(q, l); }, 4500},
+        {"a status request: bound 28000 (7 transfers of 4 s) + margin 500",
+         [](LineQueue &q, FakeLibrary &l) { return SilentCall(q, l); }, 28500},
         {"a timed wait: deadline 10000 + a late alarm's 2000",
          [](LineQueue &q, FakeLibrary &) { return WaitUntil(q, 10000, LineQueue::kWaitMarginMs); },
          12000},

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -231,6 +232,59 @@ TEST(LineWorkerThread, CloseWaitsWhatIsLeftOfTheCallsBoundByItsClock) {
             EXPECT_GE(waited, std::chrono::milliseconds(c.expectWaitMs));
             routerAnswers.set_value();
         }
+    }
+}
+
+// The end awaits the call in progress without blocking its thread: closeThen returns at once, and
+// its continuation runs from the caller's event loop when the call returns or when what is left
+// of its bound and the margin has passed, whichever comes first; once.
+TEST(LineWorkerThread, CloseThenLetsTheCallersLoopRunUntilTheCallReturnsOrItsBoundIsOver) {
+    struct Case {
+        const char *what;
+        int boundMs;
+        int marginMs;
+        std::chrono::milliseconds routerAnswersAfter;
+        std::chrono::milliseconds expectAtLeast; // worked out by hand
+        std::chrono::milliseconds expectAtMost;
+    };
+    const Case cases[] = {
+        {"the call returns first: 300 ms", 4000, 500, 300ms, 300ms, 2000ms},
+        {"the bound is over first: 200 + 100", 200, 100, 5000ms, 300ms, 3000ms},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SteadyClock clock;
+        std::promise<void> routerAnswers;
+        auto answer = routerAnswers.get_future().share();
+        std::promise<void> entered;
+        LineWorkerThread worker{clock};
+        worker.run(
+            [&] {
+                entered.set_value();
+                answer.wait_for(c.routerAnswersAfter);
+                return 0;
+            },
+            c.boundMs, [](std::int32_t, std::exception_ptr) { ADD_FAILURE() << "after close"; });
+        entered.get_future().wait();
+        const auto before = std::chrono::steady_clock::now();
+        int closings = 0;
+        int loopTurns = 0;
+        worker.closeThen(c.marginMs, [&] { ++closings; });
+        EXPECT_LT(std::chrono::steady_clock::now() - before, 100ms) << "closeThen blocked";
+        EXPECT_EQ(closings, 0);
+        QTimer turns;
+        QObject::connect(&turns, &QTimer::timeout, [&] { ++loopTurns; });
+        turns.start(20);
+        ASSERT_TRUE(deliverUntil([&] { return closings > 0; }));
+        const auto waited = std::chrono::steady_clock::now() - before;
+        EXPECT_GE(waited, c.expectAtLeast);
+        EXPECT_LE(waited, c.expectAtMost);
+        EXPECT_GT(loopTurns, 5) << "the caller's loop ran meanwhile";
+        routerAnswers.set_value();
+        // Whatever else was due (the other of the two ways) comes and goes without a second run.
+        const auto settleUntil = std::chrono::steady_clock::now() + 400ms;
+        deliverUntil([&] { return std::chrono::steady_clock::now() > settleUntil; });
+        EXPECT_EQ(closings, 1);
     }
 }
 

@@ -130,7 +130,12 @@ FrmOption::PageApplied FrmOption::ApplyOptionsPage() {
     return PageApplied::Stored;
 }
 
+FrmOption::~FrmOption() {
+    closePicker();
+}
+
 void FrmOption::runClosingActions() {
+    closePicker();
     if (closed_) return;
     closed_ = true;
     // What the dialog opened goes first.

@@ -3,7 +3,6 @@
 #include "core_state.h"
 #include "option_ports.h"
 #include "option_rules.h"
-#include "router_library.h"
 #include "settings.h"
 
 #include <QByteArray>
@@ -39,7 +38,6 @@ class FrmOption : public QDialog {
   public:
     struct Ports {
         settings::Settings &store;
-        RouterLibrary &library;
         const CoreState &core;
         OptionHost &host;
         OptionPickers &pickers;
@@ -50,6 +48,7 @@ class FrmOption : public QDialog {
     };
 
     explicit FrmOption(Ports ports, QWidget *parent = nullptr);
+    ~FrmOption() override;
 
     // Fills every page from the store and runs the enabling rules.
     void ShowOptions();
@@ -150,6 +149,7 @@ class FrmOption : public QDialog {
     void portChosen();
     void pickProgram(int i);
     void pickColour(int i);
+    void closePicker();
     void setSwatch(int i, std::uint32_t colour);
     std::uint32_t swatch(int i) const;
     int portNumber() const;
@@ -159,6 +159,8 @@ class FrmOption : public QDialog {
     QTableWidget *grid_ = nullptr;
     std::map<QObject *, FieldCheck> fieldChecks_;
     std::map<QObject *, int (*)(int)> keyFilters_;
+    // The program or colour picker while one is open.
+    QPointer<QWidget> picker_;
     bool pageSwitched_ = false;
     bool closed_ = false;
     // ShowOptions has run its rules once.

@@ -191,13 +191,24 @@ int FrmOption::CheckFtpEntries() const {
 }
 
 void FrmOption::pickProgram(int i) {
-    auto *path = control<QLineEdit>(Indexed("txtStartData", i));
-    if (const auto chosen = p_.pickers.pickProgram(this, p_.host.programFolder())) {
-        path->setText(*chosen);
-        path->setToolTip(ToolTipText(QFileInfo(*chosen).fileName()));
-    }
-    // Leaving the box afterwards runs the entry check on what was chosen.
-    path->setFocus(Qt::OtherFocusReason);
+    if (picker_) return;
+    picker_ = p_.pickers.pickProgram(
+        this, p_.host.programFolder(), [this, i](std::optional<QString> chosen) {
+            auto *path = control<QLineEdit>(Indexed("txtStartData", i));
+            if (chosen) {
+                path->setText(*chosen);
+                path->setToolTip(ToolTipText(QFileInfo(*chosen).fileName()));
+            }
+            // Leaving the box afterwards runs the entry check on what was chosen.
+            path->setFocus(Qt::OtherFocusReason);
+        });
+}
+
+void FrmOption::closePicker() {
+    // The picker answers into this dialog: it goes first, and its answer unheard.
+    if (picker_.isNull()) return;
+    picker_->blockSignals(true);
+    delete picker_.data();
 }
 
 void FrmOption::setSwatch(int i, std::uint32_t colour) {
@@ -216,11 +227,13 @@ void FrmOption::pickColour(int i) {
     const std::uint32_t now = swatch(i);
     const QColor current(static_cast<int>(now & 0xFF), static_cast<int>((now >> 8) & 0xFF),
                          static_cast<int>((now >> 16) & 0xFF));
-    if (const auto chosen = p_.pickers.pickColour(this, current)) {
+    if (picker_) return;
+    picker_ = p_.pickers.pickColour(this, current, [this, i](std::optional<QColor> chosen) {
+        if (!chosen) return;
         setSwatch(i, static_cast<std::uint32_t>(chosen->red()) |
                          static_cast<std::uint32_t>(chosen->green()) << 8 |
                          static_cast<std::uint32_t>(chosen->blue()) << 16);
-    }
+    });
 }
 
 void FrmOption::showTimeTestReply(const QString &text) {

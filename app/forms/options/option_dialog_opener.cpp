@@ -14,8 +14,8 @@ void OptionDialogOpener::ShowOptions() {
     if (opening_) return;
     opening_ = true;
     if (dialog_.isNull())
-        dialog_ = new FrmOption(FrmOption::Ports{p_.store, p_.library, p_.core, p_.host, p_.pickers,
-                                                 p_.monitor, condition_});
+        dialog_ = new FrmOption(
+            FrmOption::Ports{p_.store, p_.core, p_.host, p_.pickers, p_.monitor, condition_});
     opening_ = false;
     dialog_->ShowOptions();
 }

@@ -12,7 +12,6 @@ class OptionDialogOpener {
   public:
     struct Ports {
         settings::Settings &store;
-        RouterLibrary &library;
         const CoreState &core;
         OptionHost &host;
         OptionPickers &pickers;

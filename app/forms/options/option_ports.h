@@ -37,13 +37,11 @@ class OptionHost {
     // Why this build cannot upload over FTPS, in the user's words; nothing where it can.
     virtual std::optional<QString> ftpsUnavailable() const { return std::nullopt; }
     // Reads `router`'s extended condition on `port` as a job of the line, starting from `record`
-    // (what a router that does not answer leaves); `done` gets it once read. False when the host
-    // reads nothing itself and the dialog is to ask the library directly.
-    virtual bool readCondition(const RouterRecord & /*router*/, int /*port*/,
-                               const ConditionExRecord & /*record*/,
-                               std::function<void(const ConditionExRecord &)> /*done*/) {
-        return false;
-    }
+    // (what a router that does not answer leaves); `done` gets it once read. The dialog never
+    // reaches the router itself.
+    virtual void readCondition(const RouterRecord &router, int port,
+                               const ConditionExRecord &record,
+                               std::function<void(const ConditionExRecord &)> done) = 0;
     // Gives the router at `address`, the configured one, the credentials (Shift-JIS bytes) as a
     // job of the line; `done` gets the library's result (0 accepted: the core's router list now
     // holds the router's name and ports). False when the host sends nothing.
@@ -54,12 +52,16 @@ class OptionHost {
     }
 };
 
-// The standard pickers; nothing when the user cancels.
+// The standard pickers. Each opens without waiting and returns the picker it opened, a child of
+// `parent`; `closed` runs once the user has closed it, with the pick or nothing after a cancel,
+// and never when the picker is deleted first (which is how its owner drops the answer).
 class OptionPickers {
   public:
     virtual ~OptionPickers() = default;
-    virtual std::optional<QString> pickProgram(QWidget *parent, const QString &folder) = 0;
-    virtual std::optional<QColor> pickColour(QWidget *parent, const QColor &current) = 0;
+    virtual QWidget *pickProgram(QWidget *parent, const QString &folder,
+                                 std::function<void(std::optional<QString>)> closed) = 0;
+    virtual QWidget *pickColour(QWidget *parent, const QColor &current,
+                                std::function<void(std::optional<QColor>)> closed) = 0;
 };
 
 } // namespace tarvo::options

@@ -37,26 +37,47 @@ bool ListedAsProgram(const QFileInfo &entry, bool executablesOnly) {
     return !executablesOnly || entry.isDir() || entry.isExecutable();
 }
 
-std::optional<QString> QtOptionPickers::pickProgram(QWidget *parent, const QString &folder) {
-    QFileDialog dialog(parent, QStringLiteral("起動ファイル"), folder);
-    dialog.setObjectName(QStringLiteral("dlgStartFile"));
+QWidget *QtOptionPickers::pickProgram(QWidget *parent, const QString &folder,
+                                      std::function<void(std::optional<QString>)> closed) {
+    auto *dialog = new QFileDialog(parent, QStringLiteral("起動ファイル"), folder);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setObjectName(QStringLiteral("dlgStartFile"));
     // The proxy needs Qt's own dialog; the desktop's would ignore it.
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    auto *filter = new ExecutableFilter(&dialog);
-    dialog.setProxyModel(filter);
-    dialog.setNameFilters({kExecutables, kAllFiles});
-    QObject::connect(&dialog, &QFileDialog::filterSelected, filter,
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    auto *filter = new ExecutableFilter(dialog);
+    dialog->setProxyModel(filter);
+    dialog->setNameFilters({kExecutables, kAllFiles});
+    QObject::connect(dialog, &QFileDialog::filterSelected, filter,
                      [filter](const QString &f) { filter->setExecutablesOnly(f == kExecutables); });
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return dialog.selectedFiles().constFirst();
+    QObject::connect(dialog, &QDialog::finished, dialog,
+                     [dialog, closed = std::move(closed)](int result) {
+                         const QStringList files = dialog->selectedFiles();
+                         if (result == QDialog::Accepted && !files.isEmpty())
+                             closed(files.constFirst());
+                         else
+                             closed(std::nullopt);
+                     });
+    dialog->open();
+    return dialog;
 }
 
-std::optional<QColor> QtOptionPickers::pickColour(QWidget *parent, const QColor &current) {
-    const QColor chosen = QColorDialog::getColor(current, parent);
-    if (!chosen.isValid()) return std::nullopt;
-    return chosen;
+QWidget *QtOptionPickers::pickColour(QWidget *parent, const QColor &current,
+                                     std::function<void(std::optional<QColor>)> closed) {
+    auto *dialog = new QColorDialog(current, parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setObjectName(QStringLiteral("dlgColor"));
+    QObject::connect(dialog, &QDialog::finished, dialog,
+                     [dialog, closed = std::move(closed)](int result) {
+                         const QColor colour = dialog->selectedColor();
+                         if (result == QDialog::Accepted && colour.isValid())
+                             closed(colour);
+                         else
+                             closed(std::nullopt);
+                     });
+    dialog->open();
+    return dialog;
 }
 
 } // namespace tarvo::options

@@ -10,11 +10,13 @@ namespace tarvo::options {
 // that may be executed (programs here have no .EXE to tell them by).
 bool ListedAsProgram(const QFileInfo &entry, bool executablesOnly);
 
-// The desktop's open-file and colour dialogs.
+// The desktop's open-file and colour dialogs, window-modal over `parent` and deleted once closed.
 class QtOptionPickers : public OptionPickers {
   public:
-    std::optional<QString> pickProgram(QWidget *parent, const QString &folder) override;
-    std::optional<QColor> pickColour(QWidget *parent, const QColor &current) override;
+    QWidget *pickProgram(QWidget *parent, const QString &folder,
+                         std::function<void(std::optional<QString>)> closed) override;
+    QWidget *pickColour(QWidget *parent, const QColor &current,
+                        std::function<void(std::optional<QColor>)> closed) override;
 };
 
 } // namespace tarvo::options

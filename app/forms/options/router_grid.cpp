@@ -220,9 +220,7 @@ void FrmOption::readCondition(int at, int port,
     };
     // The router's answer may take seconds: the program reads it on its line, and the dialog
     // takes it when it comes.
-    if (p_.host.readCondition(router, port, p_.condition, done)) return;
-    p_.library.GetConditionEx(router, p_.condition, port);
-    done(p_.condition);
+    p_.host.readCondition(router, port, p_.condition, done);
 }
 
 void FrmOption::RefreshDialEntries() {

@@ -423,6 +423,7 @@ TEST_F(Behaviour, ProgramPickerFillsThePathAndLeavesTheFocusThere) {
     const QString chosen = host.folder + QStringLiteral("/bin/tool");
     pickers.program = chosen;
     press("cmdStartData(2)");
+    pickers.waitClosed();
     EXPECT_EQ(pickers.programFolderAsked, host.folder);
     EXPECT_EQ(edit("txtStartData(2)")->text(), chosen);
     EXPECT_EQ(edit("txtStartData(2)")->toolTip(), "tool");
@@ -430,6 +431,7 @@ TEST_F(Behaviour, ProgramPickerFillsThePathAndLeavesTheFocusThere) {
 
     pickers.program.reset();
     press("cmdStartData(3)");
+    pickers.waitClosed();
     EXPECT_EQ(edit("txtStartData(3)")->text(), host.folder) << "cancelled: unchanged";
     EXPECT_EQ(dialog().focusWidget(), w("txtStartData(3)"));
 
@@ -466,9 +468,11 @@ TEST_F(Behaviour, ColourPickerChangesTheSwatchOnlyWhenConfirmed) {
     showPage(1);
     pickers.colour = QColor(0x12, 0x34, 0x56);
     press("cmdColor(1)");
+    pickers.waitClosed();
     EXPECT_EQ(pickers.colourShown, QColor(0, 0, 0));
     pickers.colour.reset();
     press("cmdColor(0)");
+    pickers.waitClosed();
     EXPECT_EQ(pickers.colourShown, QColor(255, 255, 255));
     press("cmdSet");
     EXPECT_EQ(store.ConnectionStart.FTPBackColor, std::to_string(0x563412));
@@ -527,6 +531,7 @@ TEST_F(Behaviour, HelpTipsOnOffAndAfterReopening) {
     showPage(1);
     pickers.program = QStringLiteral("/usr/bin/env");
     press("cmdStartData(0)");
+    pickers.waitClosed();
     EXPECT_EQ(edit("txtStartData(0)")->toolTip(), "env");
 
     EXPECT_FALSE(check("chkPopHelp")->isChecked());

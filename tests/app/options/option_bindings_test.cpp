@@ -296,6 +296,7 @@ TEST_F(PageBindings, APathOfTwoHundredCharactersIsShownAndStoredWhole) {
     showPage(1);
     pickers.program = path;
     press("cmdStartData(0)");
+    pickers.waitClosed();
     EXPECT_EQ(edit("txtStartData(0)")->text(), path) << "picked";
     edit("txtStartData(1)")->clear();
     QTest::keyClicks(edit("txtStartData(1)"), path);

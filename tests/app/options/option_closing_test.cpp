@@ -1,6 +1,7 @@
 // Every way the dialog can go runs the closing actions once: the program then takes up the
 // router the store names, so the two never disagree.
 #include "option_fixture.h"
+#include "qt_option_pickers.h"
 
 #include <QTest>
 
@@ -61,6 +62,66 @@ TEST_F(Closing, EveryWayOutRunsTheClosingActionsOnceAfterAGridClick) {
         flush();
         EXPECT_EQ(host.closings, 1) << c.name;
     }
+}
+
+// A picker is open when the dialog goes, whichever way: the desktop's own pickers, open on the
+// event loop, go with the dialog; nothing answers into it afterwards and nothing is freed twice.
+TEST_F(Closing, AnOpenPickerGoesFirstAndItsAnswerIsDropped) {
+    QtOptionPickers desktop;
+    OptionDialogOpener withDesktopPickers{
+        OptionDialogOpener::Ports{store, core, host, desktop, monitor}};
+    const struct {
+        const char *name;
+        const char *button;
+        std::function<void(OptionDialogOpener &)> close;
+    } cases[] = {
+        {"program picker, the end (ShutDown unloads the dialog)", "cmdStartData(0)",
+         [](OptionDialogOpener &o) { o.unload(); }},
+        {"colour picker, the end", "cmdColor(0)", [](OptionDialogOpener &o) { o.unload(); }},
+        {"program picker, close box", "cmdStartData(1)",
+         [](OptionDialogOpener &o) { o.dialog()->close(); }},
+        {"colour picker, reject()", "cmdColor(1)",
+         [](OptionDialogOpener &o) { o.dialog()->reject(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        loadAll();
+        store.ConnectionStart.FTP = 1;
+        store.ConnectionStart.FTPHOST = "h";
+        withDesktopPickers.ShowOptions();
+        FrmOption *d = withDesktopPickers.dialog();
+        d->findChild<QTabWidget *>("SSTab")->setCurrentIndex(1);
+        const QString pathBefore = d->findChild<QLineEdit *>("txtStartData(0)")->text();
+        d->findChild<QAbstractButton *>(QString::fromLatin1(c.button))->click();
+        // The click came back at once: the picker is open beside a running event loop.
+        QPointer<QDialog> picker = d->findChild<QDialog *>();
+        ASSERT_TRUE(picker);
+        QTest::qWait(200);
+        ASSERT_TRUE(picker && picker->isVisible());
+        c.close(withDesktopPickers);
+        flush();
+        QTest::qWait(50);
+        EXPECT_TRUE(picker.isNull());
+        if (withDesktopPickers.dialog() != nullptr) {
+            EXPECT_EQ(d->findChild<QLineEdit *>("txtStartData(0)")->text(), pathBefore);
+        }
+        withDesktopPickers.unload();
+        flush();
+    }
+}
+
+// A second click on a picker button while one picker is open opens no second one.
+TEST_F(Closing, OnePickerAtATime) {
+    loadAll();
+    open();
+    showPage(1);
+    pickers.openMs = 200;
+    pickers.program = QStringLiteral("/usr/bin/env");
+    press("cmdStartData(0)");
+    press("cmdStartData(1)");
+    pickers.waitClosed();
+    EXPECT_EQ(pickers.answers, 1);
+    EXPECT_EQ(edit("txtStartData(0)")->text(), "/usr/bin/env");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "option_dialog_opener.h"
 #include "qstring_printer.h"
+#include "router_library.h"
 #include "settings_fakes.h"
 
 #include <QAbstractButton>
@@ -13,9 +14,12 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
+#include <QTimer>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <map>
@@ -69,6 +73,7 @@ inline ConditionExRecord DialEntries(std::initializer_list<const char *> names,
 
 class FakeHost : public OptionHost {
   public:
+    explicit FakeHost(FakeRouters &routers) : routers_(routers) {}
     QString folder;
     std::vector<std::pair<QString, QString>> warnings;
     int lookUps = 0;
@@ -109,9 +114,20 @@ class FakeHost : public OptionHost {
     // Set for a build whose upload has no FTPS.
     std::optional<QString> noFtps;
     std::optional<QString> ftpsUnavailable() const override { return noFtps; }
+    // The program's line reads the routers; here they answer at once.
+    void readCondition(const RouterRecord &router, int port, const ConditionExRecord &record,
+                       std::function<void(const ConditionExRecord &)> done) override {
+        ConditionExRecord ex = record;
+        routers_.GetConditionEx(router, ex, port);
+        done(ex);
+    }
+
+  private:
+    FakeRouters &routers_;
 };
 
-// Pickers that stay open for a while, letting timers and events run, and then answer.
+// Pickers that stay open for a while, as the user looks, and then answer what was set when they
+// opened; a picker deleted first answers nothing.
 class FakePickers : public OptionPickers {
   public:
     std::optional<QString> program;
@@ -119,24 +135,34 @@ class FakePickers : public OptionPickers {
     QString programFolderAsked;
     QColor colourShown;
     int openMs = 50;
+    int answers = 0;
+    QPointer<QWidget> open;
 
-    std::optional<QString> pickProgram(QWidget *, const QString &folder) override {
+    QWidget *pickProgram(QWidget *parent, const QString &folder,
+                         std::function<void(std::optional<QString>)> closed) override {
         programFolderAsked = folder;
-        stayOpen();
-        return program;
+        return stayOpen(parent, [closed, answer = program] { closed(answer); });
     }
-    std::optional<QColor> pickColour(QWidget *, const QColor &current) override {
+    QWidget *pickColour(QWidget *parent, const QColor &current,
+                        std::function<void(std::optional<QColor>)> closed) override {
         colourShown = current;
-        stayOpen();
-        return colour;
+        return stayOpen(parent, [closed, answer = colour] { closed(answer); });
+    }
+    // Until the open picker has answered or gone.
+    void waitClosed() {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return open.isNull(); }, openMs + 5000));
     }
 
   private:
-    void stayOpen() const {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < openMs)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QWidget *stayOpen(QWidget *parent, std::function<void()> answer) {
+        auto *picker = new QWidget(parent);
+        open = picker;
+        QTimer::singleShot(openMs, picker, [this, picker, answer] {
+            ++answers;
+            answer();
+            picker->deleteLater();
+        });
+        return picker;
     }
 };
 
@@ -217,11 +243,10 @@ class OptionDialog : public ::testing::Test {
     settings::Settings store{folder.path().string(), settings::ProgramVersion{1, 2, 3}, effects};
     FakeRouters library;
     CoreState core;
-    FakeHost host;
+    FakeHost host{library};
     FakePickers pickers;
     FakeMonitor monitor;
-    OptionDialogOpener opener{
-        OptionDialogOpener::Ports{store, library, core, host, pickers, monitor}};
+    OptionDialogOpener opener{OptionDialogOpener::Ports{store, core, host, pickers, monitor}};
 };
 
 inline const std::string kVer = "Ver=\xca\xde\xb0\xbc\xde\xae\xdd 1.2.3\r\n";

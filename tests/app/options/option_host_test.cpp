@@ -88,8 +88,8 @@ TEST(OptionHost, TheDialogsReadingsWaitForTheDialAndComeBackLater) {
     std::optional<ConditionExRecord> read;
     ConditionExRecord before{};
     before.selected_site = 2;
-    ASSERT_TRUE(f.host.readCondition(f.core.state.RouterTable[1], 0, before,
-                                     [&](const ConditionExRecord &ex) { read = ex; }));
+    f.host.readCondition(f.core.state.RouterTable[1], 0, before,
+                         [&](const ConditionExRecord &ex) { read = ex; });
     f.events.runUntil(f.clock.now + 4999);
     EXPECT_FALSE(read);
     EXPECT_TRUE(f.library.addressesOf("ex").empty());

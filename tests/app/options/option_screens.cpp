@@ -77,18 +77,27 @@ TEST_F(Screens, SaveThePickers) {
     const QString dir = qEnvironmentVariable("TARVO_SHOT_DIR");
     if (dir.isEmpty()) GTEST_SKIP() << "TARVO_SHOT_DIR not set";
     QtOptionPickers pickers;
-    const auto snapAndClose = [&](const QString &file) {
-        QTimer::singleShot(800, [file] {
-            if (QWidget *picker = QApplication::activeModalWidget()) {
-                picker->grab().save(file);
-                picker->close();
-            }
-        });
+    // Each picker is grabbed once it has drawn itself, then cancelled.
+    const auto snapAndClose = [](QWidget *picker, const QString &file) {
+        QTest::qWait(800);
+        picker->grab().save(file);
+        picker->close();
+        QTest::qWait(100);
     };
-    snapAndClose(dir + QStringLiteral("/program-picker.png"));
-    EXPECT_FALSE(pickers.pickProgram(nullptr, QStringLiteral("/usr/bin")).has_value());
-    snapAndClose(dir + QStringLiteral("/colour-picker.png"));
-    EXPECT_FALSE(pickers.pickColour(nullptr, QColor(255, 255, 255)).has_value());
+    int closings = 0;
+    snapAndClose(pickers.pickProgram(nullptr, QStringLiteral("/usr/bin"),
+                                     [&](std::optional<QString> chosen) {
+                                         EXPECT_FALSE(chosen);
+                                         ++closings;
+                                     }),
+                 dir + QStringLiteral("/program-picker.png"));
+    snapAndClose(pickers.pickColour(nullptr, QColor(255, 255, 255),
+                                    [&](std::optional<QColor> chosen) {
+                                        EXPECT_FALSE(chosen);
+                                        ++closings;
+                                    }),
+                 dir + QStringLiteral("/colour-picker.png"));
+    EXPECT_EQ(closings, 2);
 }
 
 } // namespace
