@@ -1,5 +1,6 @@
 #pragma once
 
+#include "address_watch.h"
 #include "core_state.h"
 #include "line_indicators.h"
 #include "line_queue.h"
@@ -105,6 +106,7 @@ class BasMain {
     CorePorts p_;
     LineQueue line_;
     RouterCalls router_;
+    AddressWatch addressWatch_{p_.services};
     bool hooked_ = false;
     bool shutDownStarted_ = false;
     bool startedUp_ = false;
