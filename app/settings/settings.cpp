@@ -63,6 +63,13 @@ class KeyLoader {
     void sparseInt16(std::string_view key, std::int16_t &field, std::int16_t fallback) {
         number(key, field, fallback);
     }
+    void sparseInt32(std::string_view key, std::int32_t &field, std::int32_t fallback) {
+        number(key, field, fallback);
+    }
+    void sparseText(std::string_view key, std::string &field, std::string_view fallback) {
+        text(key, field, fallback);
+    }
+    void sparsePassword(std::string_view key, std::string &field) { password(key, field); }
 
     void password(std::string_view key, std::string &field) {
         std::optional<std::string> plain = DecodePassword(std::string(value(key).value_or("")));
@@ -119,8 +126,26 @@ class KeySaver {
     void sparseInt16(std::string_view key, std::int16_t &field, std::int16_t fallback) {
         if (field != fallback)
             write(key, std::to_string(field));
-        else if (!edit_.remove(section_, key))
-            failed_ = true;
+        else
+            remove(key);
+    }
+    void sparseInt32(std::string_view key, std::int32_t &field, std::int32_t fallback) {
+        if (field != fallback)
+            write(key, std::to_string(field));
+        else
+            remove(key);
+    }
+    void sparseText(std::string_view key, std::string &field, std::string_view fallback) {
+        if (field != fallback)
+            text(key, field, fallback);
+        else
+            remove(key);
+    }
+    void sparsePassword(std::string_view key, std::string &field) {
+        if (!field.empty())
+            password(key, field);
+        else
+            remove(key);
     }
     // A text with no Shift-JIS form is not written at all rather than written changed: the file
     // keeps the last value it could hold.
@@ -146,6 +171,9 @@ class KeySaver {
   private:
     void write(std::string_view key, const std::string &bytes) {
         if (!edit_.set(section_, key, bytes)) failed_ = true;
+    }
+    void remove(std::string_view key) {
+        if (!edit_.remove(section_, key)) failed_ = true;
     }
 
     ProfileEdit &edit_;
@@ -288,6 +316,16 @@ std::int16_t Settings::LoadOther() {
 
 std::int16_t Settings::SaveOther() {
     return saveGroup("Other", Other);
+}
+
+std::int16_t Settings::LoadDns() {
+    KeyLoader loader(readFile(), "DNS");
+    visitKeys(Dns, loader);
+    return status(loader.failed());
+}
+
+std::int16_t Settings::SaveDns() {
+    return saveGroup("DNS", Dns);
 }
 
 } // namespace tarvo::settings

@@ -1,4 +1,4 @@
-// The program-wide settings store and its ten group operations, one pair per section of
+// The program-wide settings store and its group operations, one pair per section of
 // InitData.ini. Every other part of the program reads and changes the fields; only these
 // operations touch the file.
 #pragma once
@@ -52,6 +52,10 @@ class Settings {
     std::int16_t SavePopMun();
     std::int16_t LoadOther();
     std::int16_t SaveOther();
+    // The address published by DNS. Its keys are read whole and stored only while they are not
+    // their default; it has no effects on the program beyond its fields.
+    std::int16_t LoadDns();
+    std::int16_t SaveDns();
 
     std::string settingsPath() const;
     // A settings file of another name than InitData.ini (the service's --config); empty: the
@@ -63,6 +67,7 @@ class Settings {
     WatchKeys Watch;
     PopMunKeys PopMun;
     OtherKeys Other;
+    DnsKeys Dns;
 
   private:
     // The file's bytes for one load; nothing when it is missing, unreadable or refused.

@@ -117,10 +117,29 @@ struct OtherKeys {
     std::int16_t MonitorType3 = 0;
 };
 
+// Publishing the global address by DNS: a section of its own, none of whose keys the older
+// versions knew. Every key is stored only while it is not its default.
+struct DnsKeys {
+    std::int16_t DNS = 0; // 0 off, 1 RFC 2136 update, 2 dyndns2
+    std::string DNSHost;
+    // Method 1: the primary server, an address or a name, ":port" allowed; method 2: the
+    // update URL.
+    std::string DNSServer;
+    std::string DNSZone; // empty: found with an SOA query for the host
+    std::string DNSKeyName;
+    std::string DNSKeyAlgorithm = "hmac-sha256";
+    std::string DNSKeySecret; // base64; the file holds its encoded form
+    std::string DNSUser;
+    std::string DNSPassword; // the plain password; the file holds its encoded form
+    std::int32_t DNSTTL = 60;
+
+    bool operator==(const DnsKeys &) const = default;
+};
+
 // A visitor has int16(name, field, default), int32(name, field, default),
-// text(name, field, default), password(name, field) and sparseInt16(name, field, default): a key
-// of later versions that is stored only while it is not its default, and reads as the default
-// when missing.
+// text(name, field, default), password(name, field) and the sparse forms sparseInt16,
+// sparseInt32, sparseText(name, field, default) and sparsePassword(name, field): keys of later
+// versions, stored only while they are not their default and read as the default when missing.
 
 template <class Visitor> void visitKeys(StandardKeys &k, Visitor &v) {
     v.text("Count", k.Count, "1");
@@ -230,6 +249,19 @@ template <class Visitor> void visitKeys(OtherKeys &k, Visitor &v) {
     v.int16("MonitorType1", k.MonitorType1, -1);
     v.int16("MonitorType2", k.MonitorType2, 0);
     v.int16("MonitorType3", k.MonitorType3, 0);
+}
+
+template <class Visitor> void visitKeys(DnsKeys &k, Visitor &v) {
+    v.sparseInt16("DNS", k.DNS, 0);
+    v.sparseText("DNSHost", k.DNSHost, "");
+    v.sparseText("DNSServer", k.DNSServer, "");
+    v.sparseText("DNSZone", k.DNSZone, "");
+    v.sparseText("DNSKeyName", k.DNSKeyName, "");
+    v.sparseText("DNSKeyAlgorithm", k.DNSKeyAlgorithm, "hmac-sha256");
+    v.sparsePassword("DNSKeySecret", k.DNSKeySecret);
+    v.sparseText("DNSUser", k.DNSUser, "");
+    v.sparsePassword("DNSPassword", k.DNSPassword);
+    v.sparseInt32("DNSTTL", k.DNSTTL, 60);
 }
 
 } // namespace tarvo::settings
