@@ -38,6 +38,9 @@ enum class Command {
     TrayEnd,
     IpGetIP,
     IpGetLocalIP,
+    // Publish the global address by DNS now.
+    TrayDns,
+    MnuDns,
 };
 
 enum class WindowState { Normal, Minimized, Maximized };

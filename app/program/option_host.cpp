@@ -2,6 +2,7 @@
 
 #include "bas_main.h"
 #include "clock_correction.h"
+#include "dns_publication.h"
 
 namespace tarvo {
 
@@ -50,6 +51,10 @@ bool ProgramOptionHost::readCondition(const RouterRecord &router, int port,
         done(ex);
     });
     return true;
+}
+
+std::optional<QString> ProgramOptionHost::dnsMethodUnavailable(int method) const {
+    return DnsPublication::methodUnavailable(method);
 }
 
 void ProgramOptionHost::startTimeTest(int index) {

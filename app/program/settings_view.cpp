@@ -9,6 +9,8 @@ void SettingsView::loadAll() {
     s_.LoadWatch();
     s_.LoadPopMun();
     s_.LoadOther();
+    s_.LoadDns();
+    if (dnsLoaded) dnsLoaded();
 }
 
 int SettingsView::EndType(int n) const {

@@ -95,6 +95,15 @@ class FakeHost : public OptionHost {
     // Set for a build whose upload has no FTPS.
     std::optional<QString> noFtps;
     std::optional<QString> ftpsUnavailable() const override { return noFtps; }
+    int dnsStored = 0;
+    int dnsTests = 0;
+    void dnsSettingsStored() override { ++dnsStored; }
+    void startDnsTest() override { ++dnsTests; }
+    // Set for a build without RFC 2136.
+    std::optional<QString> noRfc2136;
+    std::optional<QString> dnsMethodUnavailable(int method) const override {
+        return method == 1 ? noRfc2136 : std::nullopt;
+    }
 };
 
 // Pickers that stay open for a while, letting timers and events run, and then answer.
@@ -172,6 +181,7 @@ class OptionDialog : public ::testing::Test {
         store.LoadWatch();
         store.LoadPopMun();
         store.LoadOther();
+        store.LoadDns();
     }
     void addRouter(const RouterRecord &r) {
         core.RouterTable[static_cast<std::size_t>(core.RouterCount++)] = r;
