@@ -47,6 +47,11 @@ struct Dump {
     void sparseInt16(std::string_view, std::int16_t &f, std::int16_t) {
         values.push_back(std::to_string(f));
     }
+    void sparseInt32(std::string_view, std::int32_t &f, std::int32_t) {
+        values.push_back(std::to_string(f));
+    }
+    void sparseText(std::string_view k, std::string &f, std::string_view d) { text(k, f, d); }
+    void sparsePassword(std::string_view k, std::string &f) { password(k, f); }
 };
 
 // Never destroyed, so that the exit handler can still remove it.
@@ -105,5 +110,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
               [](Settings &s) { return dump(s.PopMun); });
     roundTrip(&Settings::LoadOther, &Settings::SaveOther,
               [](Settings &s) { return dump(s.Other); });
+    roundTrip(&Settings::LoadDns, &Settings::SaveDns, [](Settings &s) { return dump(s.Dns); });
     return 0;
 }

@@ -112,7 +112,8 @@ void DnsPublisher::request(const QString &address, Reason reason) {
     }
     if (reason != Reason::Retry) lastSeen_ = address;
     if (!method()) {
-        report(DnsRefused(address, QStringLiteral("この方式はこのシステムでは使えません")));
+        if (user)
+            report(DnsRefused(address, QStringLiteral("この方式はこのシステムでは使えません")));
         return;
     }
     if (stopped_) {

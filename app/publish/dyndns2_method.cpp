@@ -4,6 +4,7 @@
 #include "dyndns2_answer.h"
 
 #include <QDateTime>
+#include <cctype>
 
 namespace tarvo {
 

@@ -442,7 +442,9 @@ Report PublishAddress(const Request &request) {
     Exchange answer;
     {
         ldns_pkt *reply = nullptr;
-        answer.status = ldns_resolver_send_pkt(&reply, signing.get(), update.get());
+        // ldns_send, not ldns_resolver_send_pkt: that one drops an answer whose signature does
+        // not verify, and the unsigned answer carrying BADSIG, BADKEY or BADTIME is just that.
+        answer.status = ldns_send(&reply, signing.get(), update.get());
         answer.answer.reset(reply);
     }
     Report r = answerOfUpdate(answer);

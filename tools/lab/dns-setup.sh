@@ -55,6 +55,8 @@ options {
     allow-query { any; };
     notify no;
 };
+controls {
+};
 logging {
     channel updates { file "$dir/update.log"; severity info; print-time yes; print-category yes; };
     channel rest { stderr; severity info; print-time yes; };
