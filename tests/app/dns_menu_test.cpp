@@ -115,7 +115,7 @@ TEST_F(DnsMenus, ARefusalShowsOneBoxThatDoesNotWaitAndNoMoreWhileItLasts) {
     EXPECT_EQ(messages.shown.size(), 1u);
 
     // New settings lift it: a refusal then is news again.
-    keys.DNSPassword = "other";
+    keys.DNSUser = "tarvo2";
     dns.publisher().settingsChanged(keys);
     status.settingsChanged();
     entry("mnuDNS")->trigger();

@@ -106,15 +106,15 @@ QWidget *FrmOption::buildDnsPage() {
     outer->addLayout(columns, 1);
 
     auto *test = new QHBoxLayout;
-    test->addWidget(makeButton(page, QStringLiteral("cmdDNSTest"), QStringLiteral("テスト")));
+    auto *testButton = makeButton(page, QStringLiteral("cmdDNSTest"), QStringLiteral("テスト"));
+    test->addWidget(testButton);
     auto *outcome = makeEdit(page, QStringLiteral("txtDNSTest"), QString(), kWholeText);
     outcome->setReadOnly(true);
     test->addWidget(outcome, 1);
     outer->addLayout(test);
 
     connect(method, &QComboBox::currentIndexChanged, this, [this] { ruleDns(); });
-    connect(control<QPushButton>(QStringLiteral("cmdDNSTest")), &QPushButton::clicked, this,
-            [this] { testDns(); });
+    connect(testButton, &QPushButton::clicked, this, [this] { testDns(); });
     return page;
 }
 
