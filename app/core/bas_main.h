@@ -1,5 +1,6 @@
 #pragma once
 
+#include "address_watch.h"
 #include "core_state.h"
 #include "line_indicators.h"
 #include "line_queue.h"
@@ -115,6 +116,7 @@ class BasMain {
     RouterCalls router_;
     RouterUnlock unlock_;
     bool authNeedShown_ = false;
+    AddressWatch addressWatch_{p_.services};
     bool hooked_ = false;
     bool shutDownStarted_ = false;
     bool startedUp_ = false;

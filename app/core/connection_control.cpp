@@ -68,6 +68,7 @@ QCoro::Task<> BasMain::PollStatus(LineTarget t) {
 
     indicators.ShowLine(condition, ex);
     showAuthNeed();
+    addressWatch_.lineShown(state);
 }
 
 QCoro::Task<> BasMain::Connect(LineTarget t) {
@@ -164,6 +165,7 @@ QCoro::Task<> BasMain::connectFinish(bool failed, LineTarget t) {
             if (p_.settings.FTP() == 1 && (p_.settings.TerehoStartFTP() != 1 || flatRate))
                 p_.services.uploadIpPage(0);
         }
+        addressWatch_.connectionCompleted(state);
     }
     state.ConnectInProgress = false;
 }

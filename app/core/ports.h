@@ -39,6 +39,9 @@ enum class Command {
     TrayEnd,
     IpGetIP,
     IpGetLocalIP,
+    // Publish the global address by DNS now.
+    TrayDns,
+    MnuDns,
 };
 
 enum class WindowState { Normal, Minimized, Maximized };
@@ -187,6 +190,12 @@ class CoreServices {
     virtual void unloadSecondaryForms() {}
     virtual void fillRouterGrid() {}
     virtual void correctClock(int /*index*/) {}
+    // The DNS publication of the line's global address, beside the IP page and bound neither to
+    // FTP nor to the flat-rate hours: a connection that completed, another address seen on an up
+    // line, and a line seen down (a publication waiting to retry waits for the line).
+    virtual void publishConnected(const QString & /*address*/) {}
+    virtual void publishAddressChanged(const QString & /*address*/) {}
+    virtual void publishLineDown() {}
     // Ends the process at once, without unwinding.
     virtual void terminateNow() = 0;
     // Leaves the main event loop once the current handler returns.

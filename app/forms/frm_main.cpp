@@ -54,9 +54,10 @@ FrmMain::FrmMain(QWidget *parent) : QMainWindow(parent) {
     buildMenus();
 
     // Commands whose windows and modules the program does not have yet.
-    for (Command c : {Command::MnuAbout, Command::TrayGetIP, Command::TrayIPFTP,
-                      Command::TrayGetLocalIP, Command::TrayLocalIPFTP, Command::TrayMonitor,
-                      Command::TrayAbout, Command::IpGetIP, Command::IpGetLocalIP})
+    for (Command c :
+         {Command::MnuAbout, Command::TrayGetIP, Command::TrayIPFTP, Command::TrayGetLocalIP,
+          Command::TrayLocalIPFTP, Command::TrayMonitor, Command::TrayAbout, Command::IpGetIP,
+          Command::IpGetLocalIP, Command::TrayDns, Command::MnuDns})
         setCommandAvailable(c, false);
 
     resize(kWidthPixels, kHeightPixels);
@@ -132,6 +133,11 @@ void FrmMain::buildControls() {
     statusText_ = new QLabel(bar);
     statusText_->setObjectName(QStringLiteral("StatusBarText"));
     bar->addWidget(statusText_, 1);
+    dnsStatusText_ = new QLabel(bar);
+    dnsStatusText_->setObjectName(QStringLiteral("StatusBarDNS"));
+    dnsStatusText_->setTextFormat(Qt::PlainText);
+    dnsStatusText_->setVisible(false);
+    bar->addPermanentWidget(dnsStatusText_);
     for (QWidget *w : std::initializer_list<QWidget *>{label1, lblCount_, lblIp_, bar, statusText_})
         w->installEventFilter(this);
     // The destination's name and the addresses come from the router.
@@ -166,6 +172,7 @@ void FrmMain::buildMenus() {
     QMenu *file = bar->addMenu(QStringLiteral("File(&F)"));
     file->setObjectName(QStringLiteral("mnuFile"));
     addEntry(file, "munFileOption", QStringLiteral("Option(&O)"), Command::MnuOption);
+    addEntry(file, "mnuDNS", QStringLiteral("DNSを更新(&D)"), Command::MnuDns);
     addEntry(file, "mnuEnd", QStringLiteral("End(&Q)"), Command::MnuEnd);
     QMenu *index = bar->addMenu(QStringLiteral("Index(&I)"));
     index->setObjectName(QStringLiteral("mnuIndex"));
@@ -204,6 +211,7 @@ void FrmMain::buildMenus() {
     addSeparator(trayMenu_, "munSep3");
     addEntry(trayMenu_, "munGetIP", QStringLiteral("IP取得"), Command::TrayGetIP);
     addEntry(trayMenu_, "munIPFTP", QStringLiteral("IP FTP転送"), Command::TrayIPFTP);
+    addEntry(trayMenu_, "munDNS", QStringLiteral("DNSを更新"), Command::TrayDns);
     addSeparator(trayMenu_, "munSep4");
     addEntry(trayMenu_, "munGetLocalIP", QStringLiteral("ローカルIP取得"), Command::TrayGetLocalIP);
     addEntry(trayMenu_, "munLocalIPFTP", QStringLiteral("ローカルIP FTP転送"),
@@ -295,6 +303,14 @@ void FrmMain::setEnabled(Command command, bool enabled) {
 
 void FrmMain::setStatusText(const QString &text) {
     statusText_->setText(text);
+}
+
+void FrmMain::setDnsStatusText(const QString &text) {
+    // The line is long for the narrow window: the whole of it is in the tooltip.
+    dnsStatusText_->setText(
+        dnsStatusText_->fontMetrics().elidedText(text, Qt::ElideRight, width() / 2));
+    dnsStatusText_->setToolTip(text.toHtmlEscaped());
+    dnsStatusText_->setVisible(!text.isEmpty());
 }
 
 void FrmMain::setCountText(const QString &text) {

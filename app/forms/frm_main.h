@@ -29,6 +29,8 @@ class FrmMain : public QMainWindow, public MainWindowPort {
     QString caption() const override;
     void setEnabled(Command command, bool enabled) override;
     void setStatusText(const QString &text) override;
+    // The last outcome of publishing the address by DNS, at the status line's right end.
+    void setDnsStatusText(const QString &text);
     void setCountText(const QString &text) override;
     void setIpText(const QString &text) override;
     WindowState windowState() const override;
@@ -81,6 +83,7 @@ class FrmMain : public QMainWindow, public MainWindowPort {
     QAction *trayMenuEntry_ = nullptr;
     bool offersTrayMenu_ = false;
     QLabel *statusText_ = nullptr;
+    QLabel *dnsStatusText_ = nullptr;
     QString caption_; // as the core set it; the title bar shows it through TitleText
     QLabel *lblCount_ = nullptr;
     QLabel *lblIp_ = nullptr;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "curl_ftp_transfer.h"
+#include "curl_https_get.h"
 #include "desktop_help_viewer.h"
 #include "linux_program_launcher.h"
 #include "logind_session_end.h"
@@ -23,6 +24,7 @@ struct NativePlatform {
                               std::make_unique<KernelClock>()};
     LinuxProgramLauncher launcher;
     CurlFtpTransfer ftp;
+    CurlHttpsGet https;
     LinuxSystemFacts systemFacts;
     DesktopSystemInfoTool sysInfoTool;
 

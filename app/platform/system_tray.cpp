@@ -23,7 +23,8 @@ SystemTray::~SystemTray() = default;
 bool SystemTray::add(int picture, const QString &tip) {
     if (icon_ || !QSystemTrayIcon::isSystemTrayAvailable()) return false;
     icon_ = std::make_unique<QSystemTrayIcon>(TrayPicture(picture));
-    icon_->setToolTip(ToolTipOf(tip));
+    tip_ = tip;
+    showToolTip();
     connect(icon_.get(), &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
                 if (reason == QSystemTrayIcon::Trigger)
@@ -33,6 +34,17 @@ bool SystemTray::add(int picture, const QString &tip) {
             });
     icon_->show();
     return true;
+}
+
+void SystemTray::showToolTip() {
+    if (!icon_) return;
+    icon_->setToolTip(
+        ToolTipOf(statusLine_.isEmpty() ? tip_ : tip_ + QLatin1Char('\n') + statusLine_));
+}
+
+void SystemTray::setStatusLine(const QString &line) {
+    statusLine_ = line;
+    showToolTip();
 }
 
 bool SystemTray::setPicture(int picture) {

@@ -24,6 +24,8 @@ class SystemTray : public QObject, public TrayPort {
     void setTip(const QString &tip) override;
 
     QSystemTrayIcon *icon() const { return icon_.get(); }
+    // A line under the tip (the last outcome of publishing the address); empty: none.
+    void setStatusLine(const QString &line);
 
     // The icon's tooltip for `tip`: the tray shows tooltips as rich text, so the text is escaped
     // to show as it is.
@@ -32,6 +34,9 @@ class SystemTray : public QObject, public TrayPort {
   private:
     const WindowMessageBridge &window_;
     std::unique_ptr<QSystemTrayIcon> icon_;
+    QString tip_;
+    QString statusLine_;
+    void showToolTip();
 };
 
 } // namespace tarvo

@@ -7,6 +7,7 @@
 #include "win32_system_clock.h"
 #include "win32_system_facts.h"
 #include "win32_wininet_ftp_transfer.h"
+#include "win32_wininet_https_get.h"
 
 #include <optional>
 
@@ -20,6 +21,7 @@ struct NativePlatform {
     Win32LocalClock systemClock;
     Win32ProgramLauncher launcher;
     WinInetFtpTransfer ftp;
+    WinInetHttpsGet https;
     Win32SystemFacts systemFacts;
     Win32SystemInfoTool sysInfoTool;
 

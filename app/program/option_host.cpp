@@ -2,6 +2,7 @@
 
 #include "bas_main.h"
 #include "clock_correction.h"
+#include "dns_publication.h"
 
 namespace tarvo {
 
@@ -66,6 +67,10 @@ bool ProgramOptionHost::tryCredentials(const QString &address, const QByteArray 
         if (result == KZV_OK) co_await core_.PollStatus(core_.target());
     });
     return true;
+}
+
+std::optional<QString> ProgramOptionHost::dnsMethodUnavailable(int method) const {
+    return DnsPublication::methodUnavailable(method);
 }
 
 void ProgramOptionHost::startTimeTest(int index) {

@@ -27,6 +27,17 @@ class ProgramOptionHost : public options::OptionHost {
 
     // Set where the upload cannot do FTPS.
     void setFtpsUnavailable(std::optional<QString> why) { ftpsUnavailable_ = std::move(why); }
+    void dnsSettingsStored() override {
+        if (dnsStored) dnsStored();
+    }
+    void startDnsTest() override {
+        if (dnsTest) dnsTest();
+    }
+    std::optional<QString> dnsMethodUnavailable(int method) const override;
+    // The DNS publication, once it exists.
+    std::function<void()> dnsStored;
+    std::function<void()> dnsTest;
+
     void readCondition(const RouterRecord &router, int port, const ConditionExRecord &record,
                        std::function<void(const ConditionExRecord &)> done) override;
     bool tryCredentials(const QString &address, const QByteArray &user, const QByteArray &password,

@@ -3,6 +3,7 @@
 #include "about_window.h"
 #include "clock_correction.h"
 #include "connection_log.h"
+#include "dns_publisher.h"
 #include "ip_publisher.h"
 #include "program_services.h"
 #include "registered_programs.h"
@@ -43,6 +44,17 @@ class ProgramModules : public ProgramServices {
         if (publisher_) publisher_->CancelTransfer();
     }
 
+    void attachDns(DnsPublisher &dns) { dns_ = &dns; }
+    void publishConnected(const QString &address) override {
+        if (dns_) dns_->connectionCompleted(address);
+    }
+    void publishAddressChanged(const QString &address) override {
+        if (dns_) dns_->addressSeen(address, true);
+    }
+    void publishLineDown() override {
+        if (dns_) dns_->lineDown();
+    }
+
     bool inFlatRateHours() override { return schedule_ && schedule_->InFlatRateHours(); }
     void correctClock(int index) override {
         if (clock_) clock_->CorrectClock(index);
@@ -78,6 +90,7 @@ class ProgramModules : public ProgramServices {
     ClockCorrection *clock_ = nullptr;
     RegisteredPrograms *programs_ = nullptr;
     IpPublisher *publisher_ = nullptr;
+    DnsPublisher *dns_ = nullptr;
 };
 
 } // namespace tarvo

@@ -13,6 +13,8 @@ void SettingsView::loadAll() {
     s_.LoadPopMun();
     s_.LoadOther();
     s_.LoadAuth();
+    s_.LoadDns();
+    if (dnsLoaded) dnsLoaded();
 }
 
 std::optional<StoredCredentials> SettingsView::Auth() const {

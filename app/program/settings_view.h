@@ -3,6 +3,8 @@
 #include "ports.h"
 #include "settings.h"
 
+#include <functional>
+
 namespace tarvo {
 
 // The settings the core reads, taken from the program-wide store.
@@ -11,6 +13,8 @@ class SettingsView : public CoreSettings {
     explicit SettingsView(settings::Settings &store) : s_(store) {}
 
     void loadAll() override;
+    // After every load: the [DNS] section is read with the others, and the publication follows.
+    std::function<void()> dnsLoaded;
     QString IP() const override { return QString::fromStdString(s_.Standard.IP); }
     QString Port() const override { return QString::fromStdString(s_.Standard.Port); }
     QString Count() const override { return QString::fromStdString(s_.Standard.Count); }

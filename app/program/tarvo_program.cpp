@@ -8,6 +8,8 @@
 #include "core_dumps.h"
 #include "data_folder.h"
 #include "desktop_clipboard.h"
+#include "dns_commands.h"
+#include "dns_publication.h"
 #include "dynamic_router_library.h"
 #include "form_commands.h"
 #include "frm_main.h"
@@ -95,6 +97,13 @@ struct TarvoProgram::Parts {
         IpPublisher::Ports{platform.ftp, timerWatch4, messages, clipboard, lanAddress, window,
                            core.state.Info, store.ConnectionStart, settingsView, services,
                            [this] { PollForUpload(core, publisher.UploadBusy); }}};
+    DnsPublication dns{DnsPublication::Ports{platform.https, events, alarm, wallClock}, dataFolder,
+                       QCoreApplication::applicationVersion(), store.Dns};
+    DnsStatus dnsStatus{messages, [this](const QString &line) {
+                            window.setDnsStatusText(line);
+                            tray.setStatusLine(line);
+                            optionDialog.showDnsOutcome(line);
+                        }};
     TrafficMonitor monitor{store, core, window};
     AboutWindow about{AboutWindow::Ports{store, core, window, platform.systemFacts,
                                          platform.sysInfoTool, messages, services, lanAddress,
@@ -132,6 +141,19 @@ TarvoProgram::TarvoProgram(Options options) {
     ConnectProgramMenu(p.window, p.programs);
     p.services.attachPublisher(p.publisher);
     ConnectPublishCommands(p.window, p.publisher);
+    p.services.attachDns(p.dns.publisher());
+    p.dns.publisher().outcome = [&p](const DnsOutcome &o) { p.dnsStatus.outcome(o); };
+    ConnectDnsCommands(p.window, p.dns, p.core.state);
+    const auto dnsSettings = [&p] {
+        p.dns.publisher().settingsChanged(p.store.Dns);
+        p.dnsStatus.settingsChanged();
+        ShowDnsCommands(p.window, p.dns);
+    };
+    p.settingsView.dnsLoaded = dnsSettings;
+    p.optionHost.dnsStored = dnsSettings;
+    p.optionHost.dnsTest = [&p] {
+        p.dns.publisher().publishNow(AddressToPublishNow(p.core.state));
+    };
     p.services.attachWindows(p.monitor, p.about);
     p.effects.monitorGeometry = [&p](const settings::MonitorGeometry &g) {
         p.monitor.setPosition(g);

@@ -25,4 +25,8 @@ QString LineStatusText(const LineView &v) {
     }
 }
 
+QString ServiceStatusText(const QString &line, const QString &dnsOutcome) {
+    return dnsOutcome.isEmpty() ? line : line + QStringLiteral(" / ") + dnsOutcome;
+}
+
 } // namespace tarvo::service

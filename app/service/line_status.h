@@ -18,5 +18,7 @@ struct LineView {
 
 // The one line `systemctl status` shows for the service (sd_notify STATUS=).
 QString LineStatusText(const LineView &view);
+// STATUS= as a whole: the line, then the last outcome of publishing the address by DNS.
+QString ServiceStatusText(const QString &line, const QString &dnsOutcome);
 
 } // namespace tarvo::service

@@ -7,7 +7,9 @@
 #include "configured_router.h"
 #include "connection_log.h"
 #include "curl_ftp_transfer.h"
+#include "curl_https_get.h"
 #include "data_folder_lock.h"
+#include "dns_publication.h"
 #include "dynamic_router_library.h"
 #include "end_windows.h"
 #include "headless_ports.h"
@@ -129,6 +131,13 @@ struct TarvoService::Parts {
                            core.state.Info, store.ConnectionStart, settingsView, services,
                            [this] { PollForUpload(core, publisher.UploadBusy); }}};
 
+    CurlHttpsGet https;
+    DnsPublication dns{DnsPublication::Ports{https, steadyClock, alarm, wallClock}, dataFolder,
+                       QCoreApplication::applicationVersion(), store.Dns};
+    // The last outcome of publishing the address, after the line in STATUS=.
+    QString dnsLine;
+    QString lineText;
+
     QTimer mainTimer;
     QTimer searchTimer;
     QTimer watchdogTimer;
@@ -149,6 +158,14 @@ TarvoService::TarvoService(Options options) : parts_(std::make_unique<Parts>(std
     p.services.setMainTimer(&p.mainTimer);
     p.services.setDataFolder(p.dataFolder);
     p.services.attach(p.schedule, p.connectionLog, p.clock, p.programs, p.publisher);
+    p.services.attachDns(p.dns.publisher());
+    p.settingsView.dnsLoaded = [&p] { p.dns.publisher().settingsChanged(p.store.Dns); };
+    p.dns.publisher().outcome = [this](const DnsOutcome &o) {
+        Parts &q = *parts_;
+        q.dnsLine = DnsOutcomeLine(o);
+        q.log.write(o.done() ? Priority::Notice : Priority::Warning, q.dnsLine);
+        updateStatus();
+    };
     p.effects.watchArmed = [&p](settings::WatchTimer t) { p.schedule.ArmCounter(t); };
     p.effects.timeServersFilled = [&p] { p.clock.FillServerList(); };
     p.effects.fileRefused = [&p](const std::string &path, settings::FileRefusal why) {
@@ -258,6 +275,7 @@ void TarvoService::updateStatus() {
     view.uploading = p.publisher.UploadBusy;
     view.authNeeded = p.started && p.core.unlock().NeedsCredentials(st);
     const QString text = LineStatusText(view);
+    const QString status = ServiceStatusText(text, p.dnsLine);
     if (view.routerMissing != p.routerWasMissing) {
         p.routerWasMissing = view.routerMissing;
         if (view.routerMissing)
@@ -266,10 +284,13 @@ void TarvoService::updateStatus() {
             p.log.write(Priority::Notice,
                         QStringLiteral("ルーター %1 が見つかりました").arg(view.routerAddress));
     }
-    if (text == p.status) return;
-    p.status = text;
-    p.log.write(Priority::Info, QStringLiteral("回線: ") + text);
-    p.manager.notify("STATUS=" + text.toUtf8());
+    if (status == p.status) return;
+    p.status = status;
+    if (text != p.lineText) {
+        p.lineText = text;
+        p.log.write(Priority::Info, QStringLiteral("回線: ") + text);
+    }
+    p.manager.notify("STATUS=" + status.toUtf8());
 }
 
 void TarvoService::searchWhileMissing() {
@@ -348,6 +369,7 @@ void TarvoService::stop() {
     if (p.core.state.ExitInProgress) return;
     p.manager.notify("STOPPING=1");
     p.log.write(Priority::Info, QStringLiteral("終了します"));
+    p.dns.publisher().stop();
     p.core.ShutDown();
 }
 

@@ -644,6 +644,16 @@ class FakeServices : public CoreServices {
     void startLaunchSequence(int index, int) override { launches.push_back(index); }
     void uploadIpPage(int which) override { uploads.push_back(which); }
     bool uploadBusy() const override { return upload; }
+    // What the DNS publication was told, in order: "connected a.b.c.d", "changed a.b.c.d",
+    // "down".
+    std::vector<QString> publications;
+    void publishConnected(const QString &address) override {
+        publications.push_back(QStringLiteral("connected ") + address);
+    }
+    void publishAddressChanged(const QString &address) override {
+        publications.push_back(QStringLiteral("changed ") + address);
+    }
+    void publishLineDown() override { publications.push_back(QStringLiteral("down")); }
     void terminateNow() override { ++terminations; }
     void quit() override { ++quits; }
 };

@@ -74,8 +74,8 @@ TEST(MainWindowFormTest, MenusHoldTheirEntriesInOrder) {
     const QList<QAction *> bar = f.window.menuBar()->actions();
     ASSERT_EQ(bar.size(), 3);
     EXPECT_EQ(bar[0]->text(), QStringLiteral("File(&F)"));
-    EXPECT_EQ(texts(bar[0]->menu()), QStringList({"Option(&O)", "End(&Q)"}));
-    EXPECT_EQ(entries(bar[0]->menu()), QStringList({"munFileOption", "mnuEnd"}));
+    EXPECT_EQ(texts(bar[0]->menu()), QStringList({"Option(&O)", "DNSを更新(&D)", "End(&Q)"}));
+    EXPECT_EQ(entries(bar[0]->menu()), QStringList({"munFileOption", "mnuDNS", "mnuEnd"}));
     EXPECT_EQ(bar[1]->text(), QStringLiteral("Index(&I)"));
     EXPECT_EQ(texts(bar[1]->menu()), QStringList({"Help(&H)", "Index(&I)"}));
     // The tray menu's place on a desktop without a tray: hidden while there is one. It holds
@@ -99,6 +99,7 @@ TEST(MainWindowFormTest, MenusHoldTheirEntriesInOrder) {
                                         "-",
                                         "IP取得",
                                         "IP FTP転送",
+                                        "DNSを更新",
                                         "-",
                                         "ローカルIP取得",
                                         "ローカルIP FTP転送",
@@ -111,13 +112,13 @@ TEST(MainWindowFormTest, MenusHoldTheirEntriesInOrder) {
                                         "ヘルプ",
                                         "-",
                                         "終了"}));
-    EXPECT_EQ(
-        entries(tray),
-        QStringList({"munStartEntry", "munSep1",    "munShow",       "munHide",       "munSep2",
-                     "munRenzoku",    "munConnect", "munDisconnect", "munSep3",       "munGetIP",
-                     "munIPFTP",      "munSep4",    "munGetLocalIP", "munLocalIPFTP", "munSep5",
-                     "munSearch",     "munOption",  "munSep6",       "munMonitor",    "munAbout",
-                     "munHelp",       "munSep7",    "munEnd"}));
+    EXPECT_EQ(entries(tray),
+              QStringList({"munStartEntry", "munSep1",       "munShow",       "munHide",
+                           "munSep2",       "munRenzoku",    "munConnect",    "munDisconnect",
+                           "munSep3",       "munGetIP",      "munIPFTP",      "munDNS",
+                           "munSep4",       "munGetLocalIP", "munLocalIPFTP", "munSep5",
+                           "munSearch",     "munOption",     "munSep6",       "munMonitor",
+                           "munAbout",      "munHelp",       "munSep7",       "munEnd"}));
     const QMenu *start = tray->actions()[0]->menu();
     EXPECT_EQ(entries(start), QStringList({"munStartSep0", "munProgram1", "munProgram2",
                                            "munProgram3", "munProgram4", "munProgram5",

@@ -93,6 +93,14 @@ TEST(LineStatusTest, OneLinePerStateOfTheLine) {
         EXPECT_EQ(LineStatusText(c.view).toStdString(), c.text.toStdString());
 }
 
+TEST(LineStatusTest, TheLastDnsOutcomeFollowsTheLine) {
+    EXPECT_EQ(ServiceStatusText(QStringLiteral("待機中"), QString()).toStdString(), "待機中");
+    EXPECT_EQ(ServiceStatusText(QStringLiteral("接続中 198.51.100.22"),
+                                QStringLiteral("DNS更新を停止: サーバーがキーを拒否しました"))
+                  .toStdString(),
+              "接続中 198.51.100.22 / DNS更新を停止: サーバーがキーを拒否しました");
+}
+
 TEST(ServiceLogTest, BoxesBecomeOneLineWithThePriorityOfTheirTitle) {
     EXPECT_EQ(BoxPriority(QStringLiteral("警告：Tarvo")), Priority::Warning);
     EXPECT_EQ(BoxPriority(QStringLiteral("注意")), Priority::Warning);

@@ -37,6 +37,7 @@ FrmOption::FrmOption(Ports ports, QWidget *parent) : QDialog(parent), p_(ports) 
     tabs_->addTab(buildWatchPage(), QStringLiteral("監視設定"));
     tabs_->addTab(buildPopMunPage(), QStringLiteral("ポップアップ"));
     tabs_->addTab(buildOtherPage(), QStringLiteral("その他"));
+    tabs_->addTab(buildDnsPage(), QStringLiteral("DNS"));
     column->addWidget(tabs_, 1);
 
     auto *bottom = new QHBoxLayout;
@@ -83,6 +84,7 @@ void FrmOption::ShowOptions() {
     loadWatch();
     loadPopMun();
     loadOther();
+    loadDns();
     setWindowIcon(p_.host.mainWindowIcon());
     show();
     raise();
@@ -97,6 +99,7 @@ FrmOption::PageApplied FrmOption::ApplyOptionsPage() {
         return PageApplied::FtpEntriesMissing;
     }
     if (refuseUnstorableText(page)) return PageApplied::TextNotStorable;
+    if (page == 5 && refuseDnsEntries()) return PageApplied::TextNotStorable;
     switch (page) {
     case 0:
         JoinLabelsToAddress();
@@ -123,6 +126,12 @@ FrmOption::PageApplied FrmOption::ApplyOptionsPage() {
         storeOther();
         p_.store.SaveOther();
         p_.store.LoadOther();
+        break;
+    case 5:
+        storeDns();
+        p_.store.SaveDns();
+        p_.store.LoadDns();
+        p_.host.dnsSettingsStored();
         break;
     default:
         break;

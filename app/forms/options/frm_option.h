@@ -31,7 +31,7 @@ class AuthPrompt;
 // "name(i)": the name of element i of a control array.
 QString Indexed(const char *name, int i);
 
-// The options dialog: five pages, one per settings section. Each page is stored on its own;
+// The options dialog: six pages, one per settings section. Each page is stored on its own;
 // controls are named as the settings they edit, so tests find them by name.
 class FrmOption : public QDialog {
     Q_OBJECT
@@ -76,6 +76,8 @@ class FrmOption : public QDialog {
     void ShowOptionTips();
     // The clock correction's test reply.
     void showTimeTestReply(const QString &text);
+    // The last outcome of publishing the address by DNS, in one line.
+    void showDnsOutcome(const QString &line);
 
     template <class T = QWidget> T *control(const QString &name) const {
         return findChild<T *>(name);
@@ -102,6 +104,7 @@ class FrmOption : public QDialog {
     QWidget *buildWatchPage();
     QWidget *buildPopMunPage();
     QWidget *buildOtherPage();
+    QWidget *buildDnsPage();
     QWidget *buildGatewayFrame(QWidget *parent);
 
     // Bindings, page by page.
@@ -110,11 +113,18 @@ class FrmOption : public QDialog {
     void loadWatch();
     void loadPopMun();
     void loadOther();
+    void loadDns();
     void storeStandard();
     void storeConnectionStart();
     void storeWatch();
     void storePopMun();
     void storeOther();
+    void storeDns();
+    // Says so and puts the focus there when the DNS page holds an update URL that is not
+    // https://; false when it may be stored.
+    bool refuseDnsEntries();
+    void testDns();
+    void markUnavailableDnsMethods();
 
     // Enabling rules, one per trigger box.
     void ruleAutoStart();
@@ -127,6 +137,7 @@ class FrmOption : public QDialog {
     void ruleWatch2();
     void ruleAboutWatch();
     void ruleCorvastineWatch();
+    void ruleDns();
     void enable(std::initializer_list<QString> names, bool on);
     bool checked(const QString &name) const;
 

@@ -162,7 +162,7 @@ void FrmOption::ApplyRasMode() {
 
 void FrmOption::EnableCurrentPage() {
     pageSwitched_ = true;
-    for (int n = 0; n < 5; ++n)
+    for (int n = 0; n < tabs_->count(); ++n)
         control(Indexed("fraTab", n))->setEnabled(false);
     control(Indexed("fraTab", tabs_->currentIndex()))->setEnabled(true);
 }

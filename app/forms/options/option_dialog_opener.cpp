@@ -28,6 +28,10 @@ void OptionDialogOpener::showTimeTestReply(const QString &text) {
     if (!dialog_.isNull()) dialog_->showTimeTestReply(text);
 }
 
+void OptionDialogOpener::showDnsOutcome(const QString &line) {
+    if (!dialog_.isNull()) dialog_->showDnsOutcome(line);
+}
+
 void OptionDialogOpener::unload() {
     delete dialog_.data();
 }

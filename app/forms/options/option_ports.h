@@ -36,6 +36,15 @@ class OptionHost {
     virtual void startTimeTest(int index) = 0;
     // Why this build cannot upload over FTPS, in the user's words; nothing where it can.
     virtual std::optional<QString> ftpsUnavailable() const { return std::nullopt; }
+    // The DNS page was stored: the publication follows the new settings.
+    virtual void dnsSettingsStored() {}
+    // Publishes the current global address now, with the stored DNS settings; the outcome comes
+    // back through FrmOption::showDnsOutcome.
+    virtual void startDnsTest() {}
+    // Why this build cannot publish by DNS method `method` (1 or 2); nothing where it can.
+    virtual std::optional<QString> dnsMethodUnavailable(int /*method*/) const {
+        return std::nullopt;
+    }
     // Reads `router`'s extended condition on `port` as a job of the line, starting from `record`
     // (what a router that does not answer leaves); `done` gets it once read. The dialog never
     // reaches the router itself.

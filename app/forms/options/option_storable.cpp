@@ -37,6 +37,14 @@ std::vector<StoredText> storedTexts(int page) {
         texts.push_back({QStringLiteral("txtFTPPassword"), QStringLiteral("パスワード"), true});
         texts.push_back({QStringLiteral("txtFTPll"), QStringLiteral("格納場所")});
         texts.push_back({QStringLiteral("txtFTPFileName"), QStringLiteral("ファイル名")});
+    } else if (page == 5) {
+        texts = {{QStringLiteral("txtDNSHOST"), QStringLiteral("ホスト名")},
+                 {QStringLiteral("txtDNSServer"), QStringLiteral("サーバー")},
+                 {QStringLiteral("txtDNSZone"), QStringLiteral("ゾーン")},
+                 {QStringLiteral("txtDNSKeyName"), QStringLiteral("キー名")},
+                 {QStringLiteral("txtDNSKeySecret"), QStringLiteral("シークレット"), true},
+                 {QStringLiteral("txtDNSUser"), QStringLiteral("ユーザー名")},
+                 {QStringLiteral("txtDNSPassword"), QStringLiteral("パスワード"), true}};
     }
     return texts;
 }

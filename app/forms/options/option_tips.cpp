@@ -97,6 +97,18 @@ constexpr Tip kTips[] = {
     {"OptMonitorType", 1, 1, "ポイントを円で表示"},
     {"OptMonitorType", 2, 2, "線と円の複合"},
     {"txtMonitorPointSu", -1, -1, "モニターに表示するデータ数"},
+    {"cboDNS", -1, -1, "グローバルIPをDNSに登録する方式"},
+    {"txtDNSHOST", -1, -1, "登録するホスト名(例 gw.example.jp)"},
+    {"txtDNSServer", -1, -1, "更新先のプライマリサーバー(:ポート可)、dyndns2では更新URL"},
+    {"txtDNSZone", -1, -1, "ゾーン名(空欄ならSOA問い合わせで決定)"},
+    {"txtDNSKeyName", -1, -1, "TSIGキーの名前"},
+    {"cboDNSKeyAlgorithm", -1, -1, "TSIGキーのアルゴリズム"},
+    {"txtDNSKeySecret", -1, -1, "TSIGキーのシークレット(base64)"},
+    {"txtDNSTTL", -1, -1, "登録するレコードのTTL(秒)"},
+    {"txtDNSUser", -1, -1, "dyndns2サービスのユーザー名"},
+    {"txtDNSPassword", -1, -1, "dyndns2サービスのパスワード"},
+    {"cmdDNSTest", -1, -1, "このページを保存し、現在のIPで今すぐ更新"},
+    {"txtDNSTest", -1, -1, "最後の更新結果"},
 };
 } // namespace
 

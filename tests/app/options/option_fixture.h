@@ -122,6 +122,16 @@ class FakeHost : public OptionHost {
         done(ex);
     }
 
+    int dnsStored = 0;
+    int dnsTests = 0;
+    void dnsSettingsStored() override { ++dnsStored; }
+    void startDnsTest() override { ++dnsTests; }
+    // Set for a build without RFC 2136.
+    std::optional<QString> noRfc2136;
+    std::optional<QString> dnsMethodUnavailable(int method) const override {
+        return method == 1 ? noRfc2136 : std::nullopt;
+    }
+
   private:
     FakeRouters &routers_;
 };
@@ -212,6 +222,7 @@ class OptionDialog : public ::testing::Test {
         store.LoadWatch();
         store.LoadPopMun();
         store.LoadOther();
+        store.LoadDns();
     }
     void addRouter(const RouterRecord &r) {
         core.RouterTable[static_cast<std::size_t>(core.RouterCount++)] = r;

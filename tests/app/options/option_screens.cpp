@@ -35,14 +35,37 @@ TEST_F(Screens, SaveEveryPage) {
         "/home/user/" + std::string(60, 'p') + "/tools/a-program-with-a-long-name";
     store.Watch.Watch = 1;
     store.Watch.Watch2 = 1;
+    store.Dns.DNS = 1;
+    store.Dns.DNSHost = "gateway-of-the-branch-office.dial.example.jp";
+    store.Dns.DNSServer = "ns1.dial.example.jp:53";
+    store.Dns.DNSKeyName = "tarvo-update-key";
+    store.Dns.DNSKeySecret = "c2VjcmV0c2VjcmV0c2VjcmV0c2VjcmV0";
+    store.Dns.DNSUser = "branch-office";
     open();
     check("chkPopHelp")->click();
     QDir().mkpath(dir);
-    for (int n = 0; n < 5; ++n) {
+    for (int n = 0; n < 6; ++n) {
         showPage(n);
         QTest::qWait(100);
         dialog().grab().save(QStringLiteral("%1/page%2.png").arg(dir).arg(n));
     }
+    // The DNS page with the other method and an outcome shown.
+    w<QComboBox>(QStringLiteral("cboDNS"))->setCurrentIndex(2);
+    edit(QStringLiteral("txtDNSServer"))
+        ->setText(QStringLiteral("https://dyn.example.jp/nic/update"));
+    dialog().showDnsOutcome(
+        QStringLiteral("DNS更新に失敗: サーバーが一時的に使えません（30分後に再試行）"));
+    QTest::qWait(100);
+    dialog().grab().save(QStringLiteral("%1/page5-dyndns2.png").arg(dir));
+    // As the Windows build shows it.
+    host.noRfc2136 = QStringLiteral("Windows 版は RFC 2136 による更新に対応していません"
+                                    "（dyndns2 は使えます）。");
+    dialog().close();
+    flush();
+    open();
+    showPage(5);
+    QTest::qWait(100);
+    dialog().grab().save(QStringLiteral("%1/page5-windows.png").arg(dir));
 }
 
 TEST_F(Screens, SaveALockedRouterAndItsPrompt) {

@@ -1,0 +1,43 @@
+// Publishing the address by DNS as both front ends have it: the methods this system offers and
+// the publisher over them, made once in the order they need.
+#pragma once
+
+#include "dns_publisher.h"
+#include "dyndns2_method.h"
+#include "https_get.h"
+
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace tarvo {
+
+class DnsPublication {
+  public:
+    struct Ports {
+        HttpsGet &http;
+        const Clock &clock;
+        Alarm &alarm;
+        const WallClock &wall;
+    };
+    // `dataFolder` holds DNS.state; `version` is the program's, for the User-Agent.
+    DnsPublication(Ports ports, const QString &dataFolder, const QString &version,
+                   const settings::DnsKeys &keys);
+    ~DnsPublication();
+    DnsPublication(const DnsPublication &) = delete;
+    DnsPublication &operator=(const DnsPublication &) = delete;
+
+    DnsPublisher &publisher() { return *publisher_; }
+    // Why this system cannot publish by `method` (1 or 2), in the user's words.
+    static std::optional<QString> methodUnavailable(int method);
+    // What a poll of the line or a command of the user gives the publisher is published only
+    // when some method is chosen.
+    bool configured() const { return publisher_->keys().DNS == 1 || publisher_->keys().DNS == 2; }
+
+  private:
+    std::unique_ptr<DnsUpdateMethod> rfc2136_;
+    Dyndns2Method dyndns2_;
+    std::unique_ptr<DnsPublisher> publisher_;
+};
+
+} // namespace tarvo
