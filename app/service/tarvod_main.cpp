@@ -1,5 +1,6 @@
 #include "core_dumps.h"
 #include "data_folder.h"
+#include "service_log.h"
 #include "service_options.h"
 #include "tarvo_service.h"
 #include "unix_signals.h"
@@ -29,11 +30,14 @@ int main(int argc, char *argv[]) {
         QTextStream(stdout) << "tarvod " << QCoreApplication::applicationVersion() << "\n";
         return kExitOk;
     }
+    QString folderRefusal;
     const QString settingsFile =
         !options.configFile.isEmpty()
             ? options.configFile
-            : tarvo::ChooseDataFolder(QCoreApplication::applicationDirPath()) +
+            : tarvo::ChooseDataFolder(QCoreApplication::applicationDirPath(),
+                                      QProcessEnvironment::systemEnvironment(), &folderRefusal) +
                   QStringLiteral("/InitData.ini");
+    if (!folderRefusal.isEmpty()) ServiceLog().write(Priority::Warning, OneLine(folderRefusal));
 
     // Before start-up: a SIGTERM during the discovery wait must end the service cleanly too.
     UnixSignals unixSignals;
