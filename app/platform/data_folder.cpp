@@ -130,16 +130,21 @@ bool safeToMake(const std::string &path, const std::string &home, uid_t user) {
 // The user's own folder to 0700 and its data files to 0600, at start rather than at the next save:
 // a settings file another program left readable would keep the FTP password open until then.
 // Links and what is not the user's stay as they are (the trust check refuses them).
-void tighten(const std::string &folder, uid_t user) {
+void tightenFiles(const std::string &folder, uid_t user) {
     struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != user) return;
-    if ((st.st_mode & 07777) != 0700) ::chmod(folder.c_str(), 0700);
     for (const char *name : {"InitData.ini", "Tarvo.log"}) {
         const std::string file = folder + '/' + name;
         if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == user &&
             (st.st_mode & 077) != 0)
             ::chmod(file.c_str(), st.st_mode & 0700);
     }
+}
+
+void tighten(const std::string &folder, uid_t user) {
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != user) return;
+    if ((st.st_mode & 07777) != 0700) ::chmod(folder.c_str(), 0700);
+    tightenFiles(folder, user);
 }
 
 // The configuration folder, made when missing and tightened when the user's; empty, with the
@@ -193,6 +198,11 @@ QString UserConfigFolder(const QProcessEnvironment &env) {
         base = home + QStringLiteral("/.config");
     }
     return QDir::cleanPath(base + QStringLiteral("/Tarvo"));
+}
+
+void TightenDataFiles(const QString &folder) {
+    const std::string path = resolved(nativePath(folder));
+    if (!path.empty()) tightenFiles(path, ::geteuid());
 }
 
 bool IsSafePlaceForPrivateFolder(const QString &path, const QProcessEnvironment &env) {

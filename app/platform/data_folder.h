@@ -24,6 +24,10 @@ QString ChooseDataFolder(const QString &programFolder,
                          const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment(),
                          QString *refusal = nullptr);
 
+// The settings and log files in `folder`, where they are this user's regular files, to 0600: for a
+// settings file named on the command line, whose folder is not the program's to change.
+void TightenDataFiles(const QString &folder);
+
 // Whether a private folder may be made at `path` (or, when it exists, used): the folder it is or
 // would be made in is the user's or root's and neither it nor a folder above can be written by
 // anyone else (a sticky one excepted), as the data folder's rule asks.

@@ -6,6 +6,7 @@
 #include "unix_signals.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QTextStream>
 #include <cstdio>
 
@@ -38,6 +39,9 @@ int main(int argc, char *argv[]) {
                                       QProcessEnvironment::systemEnvironment(), &folderRefusal) +
                   QStringLiteral("/InitData.ini");
     if (!folderRefusal.isEmpty()) ServiceLog().write(Priority::Warning, OneLine(folderRefusal));
+    // The unit names the file; its folder is systemd's (StateDirectoryMode=0700), the files in it
+    // are ours to close before the FTP password is read.
+    if (!options.configFile.isEmpty()) tarvo::TightenDataFiles(QFileInfo(settingsFile).path());
 
     // Before start-up: a SIGTERM during the discovery wait must end the service cleanly too.
     UnixSignals unixSignals;

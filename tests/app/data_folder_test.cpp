@@ -230,6 +230,23 @@ TEST_F(DataFolderTest, TheConfigFolderIsTightenedOrRefusedAtStart) {
     }
 }
 
+// tarvod's settings named by its unit: the files are closed at start, the folder is systemd's.
+TEST_F(DataFolderTest, ASettingsFileNamedOnTheCommandLineIsClosedButNotItsFolder) {
+    const QString folder = home.path() + QStringLiteral("/state");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    for (const char *name : {"InitData.ini", "Tarvo.log", "IPData.html"}) {
+        QFile file(folder + '/' + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(::fchmod(file.handle(), 0644), 0);
+    }
+    TightenDataFiles(folder);
+    EXPECT_EQ(modeOf(folder + QStringLiteral("/InitData.ini")), 0600u);
+    EXPECT_EQ(modeOf(folder + QStringLiteral("/Tarvo.log")), 0600u);
+    EXPECT_EQ(modeOf(folder + QStringLiteral("/IPData.html")), 0644u) << "published anyway";
+    EXPECT_EQ(modeOf(folder), 0755u);
+}
+
 // A folder someone else could have put InitData.ini into is never read from: its registered
 // programs would run as this user and its FTP host would collect the password.
 TEST_F(DataFolderTest, AProgramFolderOthersCouldWriteIsNeitherReadNorWritten) {
