@@ -148,6 +148,11 @@ TarvoService::TarvoService(Options options) : parts_(std::make_unique<Parts>(std
         p.messages.show(SettingsRefusalText(path, why), kWarningTitle, MessageIcon::Warning);
     };
     p.daytime.dataArrived = [&p](const QByteArray &received) { p.clock.DataArrival(received); };
+    // The service's user and root alone may decide what runs under the service's name.
+    p.launcher.requireTrustedPrograms([&p](const QString &why) {
+        p.log.write(Priority::Warning,
+                    OneLine(QStringLiteral("登録プログラムを起動しません: ") + why));
+    });
     p.window.captionChanged = [this] { updateStatus(); };
     const auto onTimeout = [](QTimer &timer, auto action) {
         QObject::connect(&timer, &QTimer::timeout, &timer, action);
