@@ -148,6 +148,7 @@ TarvoService::TarvoService(Options options) : parts_(std::make_unique<Parts>(std
         p.messages.show(SettingsRefusalText(path, why), kWarningTitle, MessageIcon::Warning);
     };
     p.daytime.dataArrived = [&p](const QByteArray &received) { p.clock.DataArrival(received); };
+    p.clock.report = [&p](const QString &note) { p.log.write(Priority::Notice, OneLine(note)); };
     // The service's user and root alone may decide what runs under the service's name.
     p.launcher.requireTrustedPrograms([&p](const QString &why) {
         p.log.write(Priority::Warning,
