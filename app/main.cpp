@@ -13,6 +13,7 @@ using SingleInstance = tarvo::SingleInstance;
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QProcessEnvironment>
 #include <QTextStream>
 
 int main(int argc, char *argv[]) {
@@ -28,7 +29,10 @@ int main(int argc, char *argv[]) {
 
     // The service (tarvod) on the same folder would dial and hang up from the same schedule.
     // The same choice as the program's own, made a moment earlier.
-    const QString dataFolder = tarvo::ChooseDataFolder(QCoreApplication::applicationDirPath());
+    QString folderRefusal;
+    const QString dataFolder =
+        tarvo::ChooseDataFolder(QCoreApplication::applicationDirPath(),
+                                QProcessEnvironment::systemEnvironment(), &folderRefusal);
     tarvo::DataFolderLock folderLock(dataFolder, QStringLiteral("Tarvo"));
     if (folderLock.heldByOther()) {
         QTextStream(stderr) << "Tarvo: " << folderLock.refusalText() << "\n";
@@ -46,6 +50,14 @@ int main(int argc, char *argv[]) {
     // Start-up runs in the main loop; a second start before it has shown the window (the
     // discovery wait, the missing-library box) is ignored, since the settings are not loaded yet.
     program.start();
+    if (!folderRefusal.isEmpty()) {
+        // Said once, beside the window: the program goes on as with no data folder.
+        auto *box = new QMessageBox(QMessageBox::Warning, tarvo::kWarningTitle, folderRefusal,
+                                    QMessageBox::Ok);
+        box->setTextFormat(Qt::PlainText);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    }
     QObject::connect(&instance, &SingleInstance::activationRequested, &app,
                      [&program] { program.activate(); });
     return QApplication::exec();

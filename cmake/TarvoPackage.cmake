@@ -124,8 +124,9 @@ set(CPACK_DEBIAN_PROGRAM_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS "libqt6svg6")
 # The manual opens in the desktop's browser; FTPS checks servers against the system's CAs.
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_RECOMMENDS "xdg-utils, ca-certificates")
-# tarvod.service's own user, made when the package is configured.
-set(CPACK_DEBIAN_PROGRAM_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/service/postinst)
+# tarvod.service's own user, made when the package is configured; its state folder goes on purge.
+set(CPACK_DEBIAN_PROGRAM_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/service/postinst
+  ${PROJECT_SOURCE_DIR}/packaging/service/postrm)
 set(CPACK_DEBIAN_PROGRAM_DESCRIPTION
   "Japanese desktop program that dials and hangs up Corvastine routers
 Tarvo operates Corvastine dial-up routers (analogue, ISDN and leased lines)

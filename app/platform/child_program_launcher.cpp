@@ -1,6 +1,7 @@
 #include "child_program_launcher.h"
 
 #include "command_line_split.h"
+#include "program_file_trust.h"
 
 #include <QFile>
 #include <filesystem>
@@ -12,6 +13,13 @@ std::int32_t ChildProgramLauncher::launch(const QString &path, const QString &op
     // The path names the program as a whole, spaces and all; only the options are words.
     const auto arguments = SplitCommandLine(options.toStdString());
     if (!arguments || path.isEmpty()) return 0;
+    if (refused_) {
+        const QString why = UntrustedProgramReason(path);
+        if (!why.isEmpty()) {
+            refused_(why);
+            return 0;
+        }
+    }
     return children_.spawn(QFile::encodeName(path).toStdString(), *arguments);
 }
 

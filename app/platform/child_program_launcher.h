@@ -4,6 +4,7 @@
 #include "program_ports.h"
 #include "qt_query_timer.h"
 
+#include <functional>
 #include <set>
 
 namespace tarvo {
@@ -26,12 +27,19 @@ class ChildProgramLauncher : public ProgramLauncher {
     CloseReport closePrograms(const std::vector<std::int32_t> &pids);
     ChildProcesses &children() { return children_; }
 
+    // For a process with rights of its own: a program others could change is not started, and
+    // `refused` is told why (UntrustedProgramReason).
+    void requireTrustedPrograms(std::function<void(const QString &why)> refused) {
+        refused_ = std::move(refused);
+    }
+
   protected:
     // Asks the windows of `pids` to close; returns the processes that had a window asked.
     virtual std::set<pid_t> askWindowsToClose(const std::set<pid_t> & /*pids*/) { return {}; }
 
   private:
     ChildProcesses children_;
+    std::function<void(const QString &)> refused_;
 };
 
 // TimerStart, driven by period.

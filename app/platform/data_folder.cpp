@@ -61,6 +61,11 @@ std::string resolved(const std::string &path) {
     return ::realpath(path.c_str(), buffer) != nullptr ? std::string(buffer) : std::string();
 }
 
+std::string homeOf(const QProcessEnvironment &env) {
+    const QString home = env.value(QStringLiteral("HOME"));
+    return QDir::isAbsolutePath(home) ? resolved(nativePath(home)) : "";
+}
+
 // A data file already in the folder (or the file a link there names) must be the user's own
 // and writable by nobody else; a missing one is fine, as the folder itself is safe.
 bool dataFileIsSafe(const std::string &folder, const char *name, const std::string &home,
@@ -93,12 +98,86 @@ bool folderIsTrusted(const QString &folder, const QProcessEnvironment &env, bool
     if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
     if (st.st_uid != user && !(rootWillDo && st.st_uid == 0)) return false;
     if (othersCanWrite(st)) return false;
-    const QString home = env.value(QStringLiteral("HOME"));
-    const std::string homePath = QDir::isAbsolutePath(home) ? resolved(nativePath(home)) : "";
+    const std::string homePath = homeOf(env);
     if (!foldersAboveAreSafe(path, homePath, user)) return false;
     for (const char *name : {"InitData.ini", "Tarvo.log"})
         if (!dataFileIsSafe(path, name, homePath, user)) return false;
     return true;
+}
+
+// The folder nearest to `path` that exists: `path` itself, or the one a missing folder would be
+// made in.
+std::string nearestExisting(std::string path) {
+    struct stat st {};
+    while (path != "/" && ::stat(path.c_str(), &st) != 0)
+        path = parentOf(path);
+    return path;
+}
+
+// Whether the folder `path` may be made or used: the folder it lies in (or, where that is missing
+// too, would be made in) is the user's or root's, and nobody else can write it (a sticky one
+// excepted) nor a folder above it. Checked before anything is made, so that nothing lands in
+// another user's folder; `path` itself is checked by the caller, after tightening it.
+bool safeToMake(const std::string &path, const std::string &home, uid_t user) {
+    const std::string base = resolved(nearestExisting(parentOf(path)));
+    struct stat st {};
+    if (base.empty() || ::stat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    if (st.st_uid != user && st.st_uid != 0) return false;
+    if (othersCanWrite(st) && (st.st_mode & S_ISVTX) == 0) return false;
+    return foldersAboveAreSafe(base, home, user);
+}
+
+// The user's own folder to 0700 and its data files to 0600, at start rather than at the next save:
+// a settings file another program left readable would keep the FTP password open until then.
+// Links and what is not the user's stay as they are (the trust check refuses them).
+void tightenFiles(const std::string &folder, uid_t user) {
+    struct stat st {};
+    for (const char *name : {"InitData.ini", "Tarvo.log"}) {
+        const std::string file = folder + '/' + name;
+        if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == user &&
+            (st.st_mode & 077) != 0)
+            ::chmod(file.c_str(), st.st_mode & 0700);
+    }
+}
+
+void tighten(const std::string &folder, uid_t user) {
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != user) return;
+    if ((st.st_mode & 07777) != 0700) ::chmod(folder.c_str(), 0700);
+    tightenFiles(folder, user);
+}
+
+// The configuration folder, made when missing and tightened when the user's; empty, with the
+// reason in `why`, when it is not to be trusted: nothing in it is then read or written.
+QString trustedConfigFolder(const QString &config, const QProcessEnvironment &env, QString &why) {
+    const uid_t user = ::geteuid();
+    const std::string home = homeOf(env);
+    const std::string path = nativePath(config);
+    const QString refused = QStringLiteral("データフォルダ %1 は使いません: %2 設定は読み込まず、"
+                                           "保存もしません。");
+    if (!safeToMake(path, home, user)) {
+        why =
+            refused.arg(config, QStringLiteral("このフォルダかその上のフォルダを、ほかのユーザーが"
+                                               "持っているか書き換えられます。"));
+        return {};
+    }
+    if (!makePrivatePath(config)) return {};
+    struct stat st {};
+    const std::string real = resolved(path);
+    if (real.empty() || ::stat(real.c_str(), &st) != 0) return {};
+    if (st.st_uid != user) {
+        why = refused.arg(config, QStringLiteral("ほかのユーザー (uid %1) のフォルダです。")
+                                      .arg(static_cast<qulonglong>(st.st_uid)));
+        return {};
+    }
+    tighten(real, user);
+    if (!folderIsTrusted(config, env, false)) {
+        why =
+            refused.arg(config, QStringLiteral("中の設定ファイルかログが、ほかのユーザーのものか、"
+                                               "ほかのユーザーが書き換えられます。"));
+        return {};
+    }
+    return config;
 }
 
 } // namespace
@@ -121,13 +200,31 @@ QString UserConfigFolder(const QProcessEnvironment &env) {
     return QDir::cleanPath(base + QStringLiteral("/Tarvo"));
 }
 
-QString ChooseDataFolder(const QString &programFolder, const QProcessEnvironment &env) {
+void TightenDataFiles(const QString &folder) {
+    const std::string path = resolved(nativePath(folder));
+    if (!path.empty()) tightenFiles(path, ::geteuid());
+}
+
+bool IsSafePlaceForPrivateFolder(const QString &path, const QProcessEnvironment &env) {
+    return safeToMake(nativePath(path), homeOf(env), ::geteuid());
+}
+
+QString ChooseDataFolder(const QString &programFolder, const QProcessEnvironment &env,
+                         QString *refusal) {
     const bool installed =
         QFileInfo::exists(programFolder + QLatin1Char('/') + QLatin1String(kInstalledMarker));
-    if (!installed && IsWritableFolder(programFolder) && IsPrivateProgramFolder(programFolder, env))
+    if (!installed && IsWritableFolder(programFolder) &&
+        IsPrivateProgramFolder(programFolder, env)) {
+        tighten(resolved(nativePath(programFolder)), ::geteuid());
         return programFolder;
+    }
     const QString config = UserConfigFolder(env);
-    if (!config.isEmpty() && makePrivatePath(config)) return config;
+    QString why;
+    if (!config.isEmpty()) {
+        const QString trusted = trustedConfigFolder(config, env, why);
+        if (!trusted.isEmpty()) return trusted;
+        if (refusal != nullptr) *refusal = why;
+    }
     // Without a folder of the user's, the program folder is all there is when nobody else can
     // have put files there (an installed copy under root's folders): reads still work, and saves
     // fail as they would have. Otherwise nothing is read at all.

@@ -16,8 +16,22 @@ inline constexpr char kInstalledMarker[] = "installed-copy.txt";
 // program's folder (kInstalledMarker), so that root, who can write it, does not fill a folder the
 // package manager owns either. Decided once, at start-up: the answer does not change while the
 // program runs.
+// The configuration folder is held to the program folder's rule: one that belongs to another
+// user (root started with another user's HOME), or that others could swap or write into, is never
+// used, as if there were none, and `refusal` receives a sentence saying why. The folder chosen,
+// when the user's, is tightened to 0700 and its settings and log to 0600.
 QString ChooseDataFolder(const QString &programFolder,
-                         const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment());
+                         const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment(),
+                         QString *refusal = nullptr);
+
+// The settings and log files in `folder`, where they are this user's regular files, to 0600: for a
+// settings file named on the command line, whose folder is not the program's to change.
+void TightenDataFiles(const QString &folder);
+
+// Whether a private folder may be made at `path` (or, when it exists, used): the folder it is or
+// would be made in is the user's or root's and neither it nor a folder above can be written by
+// anyone else (a sticky one excepted), as the data folder's rule asks.
+bool IsSafePlaceForPrivateFolder(const QString &path, const QProcessEnvironment &env);
 
 // Whether `folder` is the user's own and nobody else can have put or changed files in it, as
 // OpenSSH judges ~/.ssh: the folder is owned by this user and writable by neither group nor

@@ -2,6 +2,7 @@
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
+#include <QDBusVariant>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <ctime>
@@ -19,11 +20,34 @@ void TimedatedClock::setLocal(const QDate &date, const QTime &time, Done done) {
     // Absolute time, and no password prompt: nobody may be at the PC when the watch runs.
     call << LocalToEpochMicroseconds(date, time) << false << false;
     auto *watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, kReplyTimeoutMs), &answers_);
-    const auto answered = [watcher, done = std::move(done)] {
+    const auto answered = [this, watcher, done = std::move(done)] {
         watcher->deleteLater();
+        automaticSync_ = watcher->isError() &&
+                         watcher->error().name() ==
+                             QStringLiteral("org.freedesktop.timedate1.AutomaticTimeSyncEnabled");
         if (done) done(!watcher->isError());
     };
     // A call that failed at once (no bus) is finished before anybody could watch it.
+    if (watcher->isFinished())
+        QMetaObject::invokeMethod(&answers_, answered, Qt::QueuedConnection);
+    else
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &answers_, answered);
+}
+
+void TimedatedClock::askSynchronised(std::function<void(bool)> answer) {
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.timedate1"), QStringLiteral("/org/freedesktop/timedate1"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    call << QStringLiteral("org.freedesktop.timedate1") << QStringLiteral("NTPSynchronized");
+    auto *watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, kReplyTimeoutMs), &answers_);
+    const auto answered = [watcher, answer = std::move(answer)] {
+        watcher->deleteLater();
+        const QDBusMessage reply = watcher->reply();
+        const bool synchronised =
+            !watcher->isError() && !reply.arguments().isEmpty() &&
+            reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
+        answer(synchronised);
+    };
     if (watcher->isFinished())
         QMetaObject::invokeMethod(&answers_, answered, Qt::QueuedConnection);
     else
@@ -43,8 +67,8 @@ void FallbackClock::setLocal(const QDate &date, const QTime &time, Done done) {
     QElapsedTimer asked;
     asked.start();
     first_->setLocal(date, time, [this, date, time, asked, done](bool set) {
-        if (set) {
-            if (done) done(true);
+        if (set || first_->refusedForGood()) {
+            if (done) done(set);
             return;
         }
         const QDateTime later = QDateTime(date, time, Qt::LocalTime).addMSecs(asked.elapsed());

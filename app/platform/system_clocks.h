@@ -20,11 +20,16 @@ class TimedatedClock : public SystemClock {
   public:
     explicit TimedatedClock(QDBusConnection bus) : bus_(std::move(bus)) {}
     void setLocal(const QDate &date, const QTime &time, Done done) override;
+    // NTPSynchronized; false when timedated cannot be asked.
+    void askSynchronised(std::function<void(bool)> answer) override;
+    // timedated refuses to set the time while automatic synchronisation (NTP) is on.
+    bool refusedForGood() const override { return automaticSync_; }
 
     static constexpr int kReplyTimeoutMs = 5000;
 
   private:
     QDBusConnection bus_;
+    bool automaticSync_ = false;
     // Answers that come after the clock is gone reach nobody.
     QObject answers_;
 };
@@ -34,13 +39,17 @@ class KernelClock : public SystemClock {
     void setLocal(const QDate &date, const QTime &time, Done done) override;
 };
 
-// The first clock, and the second when the first refused. The second gets the time moved on by
-// however long the first took to refuse.
+// The first clock, and the second when the first refused, unless the first refused for good
+// (timedated: NTP keeps the clock, and the kernel clock set behind its back would fight it). The
+// second gets the time moved on by however long the first took to refuse.
 class FallbackClock : public SystemClock {
   public:
     FallbackClock(std::unique_ptr<SystemClock> first, std::unique_ptr<SystemClock> second)
         : first_(std::move(first)), second_(std::move(second)) {}
     void setLocal(const QDate &date, const QTime &time, Done done) override;
+    void askSynchronised(std::function<void(bool)> answer) override {
+        first_->askSynchronised(std::move(answer));
+    }
 
   private:
     std::unique_ptr<SystemClock> first_;

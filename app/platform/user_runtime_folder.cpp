@@ -1,5 +1,7 @@
 #include "user_runtime_folder.h"
 
+#include "data_folder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -41,7 +43,11 @@ QString UserRuntimeFolder(const QProcessEnvironment &env) {
         if (!QDir::isAbsolutePath(home)) return {};
         cache = home + QStringLiteral("/.cache");
     }
-    return privateFolder(QDir::cleanPath(cache + QStringLiteral("/Tarvo")));
+    // The data folder's rule: nothing is made in, nor taken from, a folder of another user's
+    // (root started with another user's HOME) or one that others could swap.
+    const QString folder = QDir::cleanPath(cache + QStringLiteral("/Tarvo"));
+    if (!IsSafePlaceForPrivateFolder(folder, env)) return {};
+    return privateFolder(folder);
 }
 
 } // namespace tarvo

@@ -32,7 +32,8 @@ QString UserConfigFolder(const QProcessEnvironment &env) {
     return QDir::cleanPath(base + QStringLiteral("/Tarvo"));
 }
 
-QString ChooseDataFolder(const QString &programFolder, const QProcessEnvironment &env) {
+QString ChooseDataFolder(const QString &programFolder, const QProcessEnvironment &env,
+                         QString * /*refusal: the folder's ACL decides on Windows*/) {
     const bool installed =
         QFileInfo::exists(programFolder + QLatin1Char('/') + QLatin1String(kInstalledMarker));
     if (!installed && IsWritableFolder(programFolder)) return programFolder;

@@ -135,6 +135,9 @@ TarvoProgram::TarvoProgram(Options options) {
     p.services.optionsUnload = [&p] { p.optionDialog.unload(); };
     p.clock.showTestReply = [&p](const QString &reply) { p.optionDialog.showTimeTestReply(reply); };
     p.clock.clearTestReply = [&p] { p.optionDialog.showTimeTestReply(QString()); };
+    p.clock.report = [&p](const QString &note) {
+        p.messages.show(note, kWarningTitle, MessageIcon::Warning);
+    };
 
     p.services.attach(p.schedule, p.log, p.clock);
     p.services.attachPrograms(p.programs);

@@ -96,12 +96,51 @@ void ClockCorrection::correctFrom(const QByteArray &reply, int index) {
     const int threshold = p_.settings.WatchTime3();
     if (-threshold < d && d < threshold) return;
     const std::int64_t maxStep = std::max(0, p_.settings.ClockMaxStep());
-    if (d > maxStep || d < -maxStep) {
+    const std::int64_t size = d < 0 ? -d : d;
+    if (size > maxStep) {
         askSecondServer(FirstReply{*server, p_.clock.nowMs(), index});
         return;
     }
-    // A refusal (no privilege) is not reported: the next cycle tries again.
-    p_.systemClock.setLocal(server->date(), server->time(), {});
+    const std::int64_t today = minutesSteppedToday();
+    if (today + size > maxStep) {
+        if (report)
+            report(QStringLiteral(
+                       "時計を %1 分動かすと、この 24 時間の修正が合わせて %2 分を超えます。"
+                       "2 つ目の時刻サーバーに確かめてから修正します。")
+                       .arg(size)
+                       .arg(maxStep));
+        askSecondServer(FirstReply{*server, p_.clock.nowMs(), index});
+        return;
+    }
+    step(*server, size);
+}
+
+std::int64_t ClockCorrection::minutesSteppedToday() {
+    const std::int64_t now = p_.clock.nowMs();
+    std::erase_if(steps_, [now](const Step &s) { return now - s.atMs >= kDayMs; });
+    std::int64_t total = 0;
+    for (const Step &s : steps_)
+        total += s.minutes;
+    return total;
+}
+
+// A clock the system keeps synchronised by NTP is better than any DAYTIME reply; one that is not
+// (a dial-up site whose time service cannot reach its servers) is corrected as ever.
+void ClockCorrection::step(const QDateTime &to, std::int64_t minutes) {
+    p_.systemClock.askSynchronised([this, to, minutes](bool synchronised) {
+        if (synchronised) {
+            if (!synchronisedTold_ && report)
+                report(
+                    QStringLiteral("この PC の時計は NTP で同期されているため、時刻サーバーによる"
+                                   "時刻修正はしません。"));
+            synchronisedTold_ = true;
+            return;
+        }
+        // Counted when asked for: a refusal (no privilege) is not reported, and the next cycle
+        // tries again.
+        steps_.push_back(Step{p_.clock.nowMs(), minutes});
+        p_.systemClock.setLocal(to.date(), to.time(), {});
+    });
 }
 
 // The next entries of the list after the first server's, by name: the same name twice would be
@@ -129,7 +168,7 @@ void ClockCorrection::confirmFrom(const QByteArray &reply, const FirstReply &fir
     const int threshold = p_.settings.WatchTime3();
     if (-threshold < d && d < threshold) return;
     // The fresher of the two readings.
-    p_.systemClock.setLocal(second->date(), second->time(), {});
+    step(*second, d < 0 ? -d : d);
 }
 
 void ClockCorrection::TimerWatch3Tick() {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace tarvo {
 
@@ -18,8 +19,10 @@ std::int64_t MinuteBoundaries(const QDateTime &server, const QDateTime &pc);
 
 // Sets the PC's clock from a DAYTIME time server, one query at a time. The reply comes over plain
 // TCP, so anyone on the way could forge it: a server that reports trouble is not believed, and a
-// step of more than ClockMaxStep minutes is made only when a second server of the list, asked
-// straight after, tells a time within kAgreementSeconds of the first.
+// step that would take the steps of the last 24 hours past ClockMaxStep minutes in all is made
+// only when a second server of the list, asked straight after, tells a time within
+// kAgreementSeconds of the first (one forged step after another could otherwise walk the clock
+// without bound). A clock the system already keeps synchronised by NTP is left alone.
 class ClockCorrection {
   public:
     struct Ports {
@@ -58,6 +61,8 @@ class ClockCorrection {
 
     // The options dialog's result box.
     std::function<void(const QString &)> showTestReply;
+    // Notes for the user or the log: a step held for a second server's word, a clock NTP keeps.
+    std::function<void(const QString &)> report;
     std::function<void()> clearTestReply;
 
     bool TimeQueryBusy = false;
@@ -79,6 +84,17 @@ class ClockCorrection {
     void correctFrom(const QByteArray &reply, int index);
     void confirmFrom(const QByteArray &reply, const FirstReply &first);
     bool askSecondServer(const FirstReply &first);
+    std::int64_t minutesSteppedToday();
+    void step(const QDateTime &to, std::int64_t minutes);
+
+    // Steps made, by the steady clock's time, for the last 24 hours' total.
+    struct Step {
+        std::int64_t atMs;
+        std::int64_t minutes;
+    };
+    static constexpr std::int64_t kDayMs = 24LL * 60 * 60 * 1000;
+    std::vector<Step> steps_;
+    bool synchronisedTold_ = false;
 
     Ports p_;
     QStringList servers_;

@@ -33,6 +33,13 @@ class SystemClock {
     // Sets the PC's local date and time. May return before the system has answered; `done`
     // (when given) hears the answer later.
     virtual void setLocal(const QDate &date, const QTime &time, Done done) = 0;
+    // Tells `answer` whether the system already keeps the clock right by itself (NTP, and
+    // synchronised): a DAYTIME reply over plain TCP must not override that. Where the system
+    // cannot say, the answer is false.
+    virtual void askSynchronised(std::function<void(bool)> answer) { answer(false); }
+    // After a refusal: whether it was one that no other way of setting the clock may override
+    // (the system's own synchronisation is on).
+    virtual bool refusedForGood() const { return false; }
 };
 
 } // namespace tarvo

@@ -173,6 +173,12 @@ TarvoService::TarvoService(Options options) : parts_(std::make_unique<Parts>(std
     };
     p.services.scheduledEnd = [this] { scheduledEnd(); };
     p.daytime.dataArrived = [&p](const QByteArray &received) { p.clock.DataArrival(received); };
+    p.clock.report = [&p](const QString &note) { p.log.write(Priority::Notice, OneLine(note)); };
+    // The service's user and root alone may decide what runs under the service's name.
+    p.launcher.requireTrustedPrograms([&p](const QString &why) {
+        p.log.write(Priority::Warning,
+                    OneLine(QStringLiteral("登録プログラムを起動しません: ") + why));
+    });
     p.window.captionChanged = [this] { updateStatus(); };
     const auto onTimeout = [](QTimer &timer, auto action) {
         QObject::connect(&timer, &QTimer::timeout, &timer, action);

@@ -223,12 +223,26 @@ std::string removeKey(std::string_view file, std::string_view section, std::stri
     std::string out(file);
     const Section *s = findSection(layout, section);
     if (s == nullptr) return out;
-    // Back to front, so that the offsets of the lines still to go stay valid.
-    for (auto it = s->lines.rbegin(); it != s->lines.rend(); ++it) {
-        const Line &line = layout.lines[*it];
-        if (line.kind == Line::Entry && sameName(line.name, trim(key)))
-            out.erase(line.begin, line.end - line.begin);
+    // The line reads see, and the lines of the same key that follow it directly: one run of
+    // bytes, as the profile functions take out one key. A copy further down is left for the
+    // next call, so that every other byte between them stays as it was.
+    std::size_t begin = std::string_view::npos;
+    std::size_t end = 0;
+    for (std::size_t index : s->lines) {
+        const Line &line = layout.lines[index];
+        const bool same = line.kind == Line::Entry && sameName(line.name, trim(key));
+        if (begin == std::string_view::npos) {
+            if (same) {
+                begin = line.begin;
+                end = line.end;
+            }
+        } else if (same && line.begin == end) {
+            end = line.end;
+        } else {
+            break;
+        }
     }
+    if (begin != std::string_view::npos) out.erase(begin, end - begin);
     return out;
 }
 

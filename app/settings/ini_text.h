@@ -43,7 +43,9 @@ bool isWritable(std::string_view section, std::string_view key, std::string_view
 std::string setValue(std::string_view file, std::string_view section, std::string_view key,
                      std::string_view value);
 
-// The file without the lines of `key` in `section`; unchanged when there are none.
+// The file without the line of `key` in `section` that reads see, nor the lines of that key right
+// after it: one run of bytes. A copy of the key further down the section stays, and is what reads
+// see next; unchanged when the key is not there.
 std::string removeKey(std::string_view file, std::string_view section, std::string_view key);
 
 } // namespace tarvo::settings::ini

@@ -137,8 +137,12 @@ bool ProfileEdit::set(std::string_view section, std::string_view key, std::strin
 
 bool ProfileEdit::remove(std::string_view section, std::string_view key) {
     if (!ini::isWritable(section, key, "")) return false;
-    after_ = ini::removeKey(after_, section, key);
-    return true;
+    // Until no copy is left: a key written twice must not come back with its older value.
+    for (;;) {
+        std::string next = ini::removeKey(after_, section, key);
+        if (next.size() == after_.size()) return true;
+        after_ = std::move(next);
+    }
 }
 
 bool ProfileEdit::commit() {

@@ -61,7 +61,7 @@ class ProfileEdit {
     // Creates or replaces one key. False, with nothing changed, when the names or the value
     // would break the file's structure (see ini::isWritable).
     bool set(std::string_view section, std::string_view key, std::string_view value);
-    // Deletes the key's lines (all of them, should the file hold it twice).
+    // Deletes the key's lines (every copy, should the file hold it twice).
     bool remove(std::string_view section, std::string_view key);
     // Writes the changes. True when there were none. False, with the file as it was, when the
     // file could not be read or replaced.

@@ -84,12 +84,18 @@ class KeyLoader {
     bool failed() const { return failed_; }
 
   private:
-    // The value up to its first NUL, where a caller's buffer would end.
+    // The value up to its first NUL, where a caller's buffer would end. Blanks the cut leaves at
+    // the end go as the reader's own trimming takes them: a save writes the value back, and a
+    // blank at its end would not read back.
     std::optional<std::string_view> value(std::string_view key) const {
         if (!parsed_) return std::nullopt;
         std::optional<std::string_view> v = parsed_->value(section_, key);
-        if (v) v = v->substr(0, v->find('\0'));
-        return v;
+        if (!v) return v;
+        std::string_view cut = v->substr(0, v->find('\0'));
+        while (!cut.empty() && (cut.back() == ' ' || cut.back() == '\t' || cut.back() == '\v' ||
+                                cut.back() == '\f'))
+            cut.remove_suffix(1);
+        return cut;
     }
 
     template <class Int> void number(std::string_view key, Int &field, Int fallback) {

@@ -35,11 +35,13 @@ class FakeQueryTimer : public QueryTimer {
 class FakeSystemClock : public SystemClock {
   public:
     bool refuses = false;
+    bool synchronised = false;
     std::vector<QDateTime> set;
     void setLocal(const QDate &date, const QTime &time, Done done) override {
         set.emplace_back(date, time, Qt::UTC);
         if (done) done(!refuses);
     }
+    void askSynchronised(std::function<void(bool)> answer) override { answer(synchronised); }
 };
 
 // A reply in the NIST layout for the given UTC time.
@@ -297,6 +299,7 @@ TEST_F(ClockCorrectionTest, AStepUpToClockMaxStepNeedsOneServer) {
     for (const auto &[pc, maxStep] :
          {std::pair{at(2020, 12, 6, 13, 0), 60}, {at(2020, 12, 6, 10, 0), 120}}) {
         settings.clockMaxStep = maxStep;
+        time.now += 24LL * 3600 * 1000; // a day apart: the other step no longer counts
         const std::size_t asked = connection.hosts.size();
         time.now += ClockCorrection::kSameServerPauseMs;
         wall.set(pc);
@@ -353,6 +356,68 @@ TEST_F(ClockCorrectionTest, AFarStepIsMadeOnlyWhenASecondServerAgreesWithinTenSe
         EXPECT_EQ(system.set, c.set ? std::vector<QDateTime>{*c.set} : std::vector<QDateTime>{});
         index = (index + 2) % 17;
     }
+}
+
+// Zisa 9, WatchTime3 10, ClockMaxStep 60: the reply says 03:00:00 UTC, 12:00:00 local, and the
+// PC is 59 minutes ahead each time. One forged reply after another must not walk the clock.
+TEST_F(ClockCorrectionTest, StepsWithinADayCountTogetherAgainstClockMaxStep) {
+    constexpr std::int64_t kHourMs = 3600LL * 1000;
+    QStringList notes;
+    clock.report = [&](const QString &note) { notes << note; };
+    const QDateTime pc = at(2020, 12, 6, 12, 59);
+    const struct {
+        const char *why;
+        std::int64_t laterMs; // after the step before
+        std::size_t serversAsked;
+        std::optional<QByteArray> second; // the second server's reply, when one is asked
+        bool set;
+    } cases[] = {
+        {"the first 59 minutes: one server", 0, 1, std::nullopt, true},
+        {"59 more three hours later: 118 in a day", 3 * kHourMs, 2, nist("20-12-06", "03:00:00"),
+         true},
+        {"59 more, the second server 20 s off", kHourMs, 2, nist("20-12-06", "03:00:20"), false},
+        {"a day after the first, not after the second", 21 * kHourMs - 1000, 2,
+         nist("20-12-06", "03:00:00"), true},
+        {"a moment less than a day after the last step", 24 * kHourMs - 4001, 2,
+         nist("20-12-06", "03:00:00"), true},
+        {"a day after every step", 24 * kHourMs, 1, std::nullopt, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        system.set.clear();
+        notes.clear();
+        time.now += c.laterMs + ClockCorrection::kSameServerPauseMs;
+        wall.set(pc);
+        const std::size_t asked = connection.hosts.size();
+        ASSERT_TRUE(clock.CorrectClock(0));
+        clock.DataArrival(nist("20-12-06", "03:00:00"));
+        EXPECT_EQ(connection.hosts.size(), asked + c.serversAsked);
+        EXPECT_EQ(notes.size(), c.serversAsked - 1) << "a held step is logged";
+        if (c.second) {
+            ASSERT_TRUE(clock.AwaitingSecondServer());
+            clock.DataArrival(*c.second);
+        }
+        EXPECT_FALSE(clock.TimeQueryBusy);
+        EXPECT_EQ(system.set, c.set ? std::vector<QDateTime>{at(2020, 12, 6, 12, 0)}
+                                    : std::vector<QDateTime>{});
+    }
+}
+
+// A clock NTP keeps is left alone, and the user hears it once; once NTP has lost it, the
+// correction goes on.
+TEST_F(ClockCorrectionTest, AClockNtpKeepsSynchronisedIsNotSetAndTheUserIsToldOnce) {
+    QStringList notes;
+    clock.report = [&](const QString &note) { notes << note; };
+    system.synchronised = true;
+    for (const QDateTime &pc : {at(2020, 12, 6, 12, 30), at(2020, 12, 6, 12, 20)})
+        ASSERT_TRUE(query(nist("20-12-06", "03:00:00"), pc));
+    EXPECT_TRUE(system.set.empty());
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_TRUE(notes[0].contains(QStringLiteral("NTP"))) << notes[0].toStdString();
+    system.synchronised = false;
+    ASSERT_TRUE(query(nist("20-12-06", "03:00:00"), at(2020, 12, 6, 12, 20)));
+    EXPECT_EQ(system.set, std::vector<QDateTime>{at(2020, 12, 6, 12, 0)});
+    EXPECT_EQ(notes.size(), 1);
 }
 
 TEST_F(ClockCorrectionTest, TheSecondServerIsAnotherNameNotAskedWithinFourSeconds) {

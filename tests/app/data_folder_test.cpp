@@ -128,14 +128,123 @@ TEST_F(DataFolderTest, AReadOnlyProgramFolderUsesThePrivateConfigFolder) {
     EXPECT_EQ(ChooseDataFolder(program, xdg), home.path() + QStringLiteral("/xdg/Tarvo"));
 }
 
-TEST_F(DataFolderTest, AnExistingConfigFolderKeepsTheModeItsUserGaveIt) {
+// The configuration folder is held to the program folder's rule. A folder of the user's own is
+// tightened at start, not at the next save; one of another user (root started with that user's
+// HOME) or one others could swap is not used at all, and the reason is given.
+TEST_F(DataFolderTest, TheConfigFolderIsTightenedOrRefusedAtStart) {
     makeProgramFolderReadOnly();
     if (IsSkipped()) return;
-    const QString config = home.path() + QStringLiteral("/.config/Tarvo");
-    ASSERT_TRUE(QDir().mkpath(config));
-    ASSERT_EQ(::chmod(QFile::encodeName(config).constData(), 0750), 0);
-    EXPECT_EQ(ChooseDataFolder(program, env), config);
-    EXPECT_EQ(modeOf(config), 0750u);
+    constexpr uid_t kOther = 65534;
+    const QByteArray planted = "[Standard]\r\nIP=6.6.6.6\r\n";
+    const auto makeFile = [](const QString &path, const QByteArray &bytes, mode_t mode) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        ASSERT_EQ(::fchmod(file.handle(), mode), 0);
+    };
+    const auto chownAll = [](const QString &path) {
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), kOther, kOther), 0);
+    };
+    const struct {
+        const char *name;
+        bool needsRoot;
+        const char *home;      // relative to the test's folder
+        const char *xdgConfig; // relative too; none: $HOME/.config
+        std::function<void(const QString &home, const QString &config)> arrange;
+        bool used;
+        const char *ipRead;
+    } cases[] = {
+        {"the user's own folder 0770 with a settings file 0644 and a log 0640", false, "me",
+         nullptr,
+         [&](const QString &, const QString &config) {
+             ASSERT_TRUE(QDir().mkpath(config));
+             ASSERT_EQ(::chmod(QFile::encodeName(config).constData(), 0770), 0);
+             makeFile(config + "/InitData.ini", planted, 0644);
+             makeFile(config + "/Tarvo.log", "x", 0640);
+         },
+         true, "6.6.6.6"},
+        {"another user's home with a settings file 0666", true, "alice", nullptr,
+         [&](const QString &home, const QString &config) {
+             ASSERT_TRUE(QDir().mkpath(config));
+             makeFile(config + "/InitData.ini", planted, 0666);
+             for (const QString &p : {home, home + "/.config", config, config + "/InitData.ini"})
+                 chownAll(p);
+         },
+         false, "0.0.0.0"},
+        {"another user's home without the folder yet", true, "bob", nullptr,
+         [&](const QString &home, const QString &) {
+             ASSERT_TRUE(QDir().mkpath(home + "/.config"));
+             chownAll(home);
+             chownAll(home + "/.config");
+         },
+         false, "0.0.0.0"},
+        {"an XDG folder its group can write", false, "me", "me/xdg",
+         [&](const QString &home, const QString &config) {
+             ASSERT_TRUE(QDir().mkpath(config));
+             makeFile(config + "/InitData.ini", planted, 0600);
+             ASSERT_EQ(::chmod(QFile::encodeName(home + "/xdg").constData(), 0775), 0);
+         },
+         false, "0.0.0.0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::geteuid() != 0) continue;
+        const QString userHome = home.path() + '/' + c.home;
+        ASSERT_TRUE(QDir(userHome).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(userHome));
+        ::chmod(QFile::encodeName(userHome).constData(), 0755);
+        QProcessEnvironment userEnv;
+        userEnv.insert(QStringLiteral("HOME"), userHome);
+        QString config = userHome + QStringLiteral("/.config/Tarvo");
+        if (c.xdgConfig != nullptr) {
+            userEnv.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + '/' + c.xdgConfig);
+            config = home.path() + '/' + c.xdgConfig + QStringLiteral("/Tarvo");
+        }
+        c.arrange(userHome, config);
+        const bool existed = QFileInfo::exists(config);
+        const mode_t before = existed ? modeOf(config) : 0;
+
+        QString refusal;
+        const QString chosen = ChooseDataFolder(program, userEnv, &refusal);
+        NoEffects effects;
+        settings::Settings store(chosen.toStdString(), program.toStdString(), {1, 2, 0}, effects);
+        store.LoadStandard();
+        EXPECT_EQ(store.Standard.IP, c.ipRead);
+        if (c.used) {
+            EXPECT_EQ(chosen, config);
+            EXPECT_TRUE(refusal.isEmpty()) << refusal.toStdString();
+            EXPECT_EQ(modeOf(config), 0700u);
+            EXPECT_EQ(modeOf(config + "/InitData.ini"), 0600u);
+            EXPECT_EQ(modeOf(config + "/Tarvo.log"), 0600u);
+            continue;
+        }
+        EXPECT_NE(chosen, config);
+        EXPECT_TRUE(refusal.contains(config)) << refusal.toStdString();
+        EXPECT_EQ(QFileInfo::exists(config), existed) << "nothing made";
+        if (existed) {
+            EXPECT_EQ(modeOf(config), before) << "nothing changed";
+            QFile file(config + "/InitData.ini");
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), planted);
+        }
+    }
+}
+
+// tarvod's settings named by its unit: the files are closed at start, the folder is systemd's.
+TEST_F(DataFolderTest, ASettingsFileNamedOnTheCommandLineIsClosedButNotItsFolder) {
+    const QString folder = home.path() + QStringLiteral("/state");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    for (const char *name : {"InitData.ini", "Tarvo.log", "IPData.html"}) {
+        QFile file(folder + '/' + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(::fchmod(file.handle(), 0644), 0);
+    }
+    TightenDataFiles(folder);
+    EXPECT_EQ(modeOf(folder + QStringLiteral("/InitData.ini")), 0600u);
+    EXPECT_EQ(modeOf(folder + QStringLiteral("/Tarvo.log")), 0600u);
+    EXPECT_EQ(modeOf(folder + QStringLiteral("/IPData.html")), 0644u) << "published anyway";
+    EXPECT_EQ(modeOf(folder), 0755u);
 }
 
 // A folder someone else could have put InitData.ini into is never read from: its registered

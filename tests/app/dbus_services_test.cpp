@@ -235,6 +235,78 @@ TEST(FallbackClockTest, TheSecondClockGetsTheTimeMovedOnByTheFirstOnesRefusal) {
     EXPECT_EQ(refused.set, std::optional<bool>(false));
 }
 
+// timedated's NTPSynchronized, as the template starts it (synchronised) and after NTP is turned
+// off.
+TEST(TimedatedClockTest, TellsWhetherNtpKeepsTheClockSynchronised) {
+    MockBus bus;
+    const QString timedate = QStringLiteral("org.freedesktop.timedate1");
+    const QString why = bus.start(QStringLiteral("timedated"), timedate);
+    if (!why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    TimedatedClock clock(bus.bus());
+    for (const bool ntp : {true, false}) {
+        SCOPED_TRACE(ntp);
+        QDBusMessage setNtp =
+            QDBusMessage::createMethodCall(timedate, QStringLiteral("/org/freedesktop/timedate1"),
+                                           timedate, QStringLiteral("SetNTP"));
+        setNtp << ntp << false;
+        ASSERT_EQ(bus.bus().call(setNtp, QDBus::Block, 5000).type(), QDBusMessage::ReplyMessage);
+        Answer answer;
+        clock.askSynchronised(answer.done());
+        ASSERT_TRUE(answer.wait());
+        EXPECT_EQ(*answer.set, ntp);
+    }
+
+    QDBusConnection nowhere = QDBusConnection::connectToBus(
+        QStringLiteral("unix:path=/nonexistent/tarvo-test-bus"), QStringLiteral("nowhere3"));
+    TimedatedClock unreachable(nowhere);
+    Answer answer;
+    unreachable.askSynchronised(answer.done());
+    ASSERT_TRUE(answer.wait());
+    EXPECT_FALSE(*answer.set) << "who cannot be asked keeps nothing";
+}
+
+// timedated refuses while automatic synchronisation is on: the kernel clock is then not set behind
+// its back. Any other refusal still falls back.
+TEST(FallbackClockTest, TimedatedRefusingForNtpIsNotOverriddenByTheKernelClock) {
+    MockBus bus;
+    const QString timedate = QStringLiteral("org.freedesktop.timedate1");
+    const QString why = bus.start(QStringLiteral("timedated"), timedate);
+    if (!why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    const struct {
+        const char *error;
+        bool fallsBack;
+    } cases[] = {
+        {"org.freedesktop.timedate1.AutomaticTimeSyncEnabled", false},
+        {"org.freedesktop.DBus.Error.AccessDenied", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.error);
+        QDBusMessage add = QDBusMessage::createMethodCall(
+            timedate, QStringLiteral("/org/freedesktop/timedate1"),
+            QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("AddMethod"));
+        add << timedate << QStringLiteral("SetTime") << QStringLiteral("xbb") << QString()
+            << QStringLiteral("raise dbus.exceptions.DBusException('refused', name='%1')")
+                   .arg(QString::fromLatin1(c.error));
+        ASSERT_EQ(bus.bus().call(add, QDBus::Block, 5000).type(), QDBusMessage::ReplyMessage);
+        auto second = std::make_unique<LaterClock>();
+        LaterClock &kernel = *second;
+        FallbackClock clock(std::make_unique<TimedatedClock>(bus.bus()), std::move(second));
+        Answer answer;
+        clock.setLocal(QDate(2020, 12, 7), QTime(8, 30), answer.done());
+        if (c.fallsBack) {
+            ASSERT_TRUE(loopPassesWhile([&] { return kernel.asked.empty(); }, 5000) >= 0);
+            ASSERT_EQ(kernel.asked.size(), 1u);
+            kernel.pending(true);
+            ASSERT_TRUE(answer.set.has_value());
+            EXPECT_TRUE(*answer.set);
+        } else {
+            ASSERT_TRUE(answer.wait());
+            EXPECT_FALSE(*answer.set);
+            EXPECT_TRUE(kernel.asked.empty()) << "the kernel clock was set behind NTP's back";
+        }
+    }
+}
+
 } // namespace
 } // namespace tarvo::testing
 

@@ -98,6 +98,19 @@ TEST(IniRemoveKey, TakesOutEveryLineOfTheKeyAndNothingElse) {
         EXPECT_EQ(tarvo::settings::ini::removeKey(c.file, c.section, c.key), c.expected) << c.file;
 }
 
+// A key written twice with other lines between: one call takes out the copy reads see (one run
+// of bytes), and the edit a save makes goes on until no copy is left, so that an older value
+// never comes back.
+TEST(IniRemoveKey, CopyFurtherDownStaysForTheNextCallButTheSaveTakesItToo) {
+    const std::string file = "[A]\r\nk=1\r\nx=2\nk=3\r\n[B]\r\n";
+    EXPECT_EQ(tarvo::settings::ini::removeKey(file, "A", "k"), "[A]\r\nx=2\nk=3\r\n[B]\r\n");
+
+    TempFolder folder("ftptls_twice");
+    writeBytes(folder.path() / "InitData.ini", file);
+    EXPECT_TRUE(deleteProfileKey(folder.path() / "InitData.ini", "A", "k"));
+    EXPECT_EQ(readBytes(folder.path() / "InitData.ini"), "[A]\r\nx=2\n[B]\r\n");
+}
+
 TEST(DeleteProfileKey, MissingFileStaysMissing) {
     TempFolder folder("ftptls_missing");
     EXPECT_TRUE(deleteProfileKey(folder.path() / "InitData.ini", "ConnectionStart", "FTPTLS"));

@@ -248,6 +248,30 @@ TEST_F(SettingsStore, TextsAreTrimmedAndDecodedButNotCut) {
     EXPECT_EQ(settings_.ConnectionStart.FTPll, "/pub");
 }
 
+// A value is read up to its first NUL; blanks that then end it are not part of it, or the save
+// would write a text that the next load reads shorter.
+TEST_F(SettingsStore, TextCutAtANulLosesTheBlanksBeforeItAndReadsBackTheSame) {
+    const struct {
+        std::string stored;
+        const char *loaded;
+    } cases[] = {
+        {std::string("10.0.0.1\f\0\xff\xff", 12), "10.0.0.1"},
+        {std::string("10.0.0.1 \t\v\0x", 13), "10.0.0.1"},
+        {std::string("\0 10.0.0.1", 10), ""},
+        {std::string("a\tb\0", 4), "a\tb"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.loaded);
+        writeFile("[Other]\rX=1\r[Standard]\r\nIP=" + c.stored + "\r\n");
+        ASSERT_EQ(settings_.LoadStandard(), 0);
+        EXPECT_EQ(settings_.Standard.IP, c.loaded);
+        ASSERT_EQ(settings_.SaveStandard(), 0);
+        settings_.Standard.IP = "unchanged";
+        ASSERT_EQ(settings_.LoadStandard(), 0);
+        EXPECT_EQ(settings_.Standard.IP, c.loaded);
+    }
+}
+
 TEST_F(SettingsStore, QuotedTextsSurviveASaveAndLoad) {
     const std::string options[] = {"\"my file.txt\"", "'x'", "\"", "\"a\" \"b\""};
     for (const std::string &o : options) {

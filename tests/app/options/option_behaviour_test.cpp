@@ -546,6 +546,9 @@ TEST_F(Behaviour, HelpTipsOnOffAndAfterReopening) {
         {"chkmunStatus(4)", "ローカルＩＰ ＦＴＰ転送メニュー表示/非表示"},
         {"MSFlexGrid", "認識可能Corvastine一覧"},
         {"txtMonitorPointSu", "モニターに表示するデータ数"},
+        // Plain FTP's clear text is said where the choice is made.
+        {"chkFTPTLS", "FTPS（暗号化）で転送する。オフの通常のFTPでは、ユーザー名とパスワードが"
+                      "暗号化されずにそのままネットワークを流れる"},
     };
     for (const auto &[name, text] : on)
         EXPECT_EQ(w(QString::fromLatin1(name))->toolTip(), QString::fromUtf8(text)) << name;
