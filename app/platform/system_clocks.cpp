@@ -22,9 +22,6 @@ void TimedatedClock::setLocal(const QDate &date, const QTime &time, Done done) {
     auto *watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, kReplyTimeoutMs), &answers_);
     const auto answered = [this, watcher, done = std::move(done)] {
         watcher->deleteLater();
-        automaticSync_ = watcher->isError() &&
-                         watcher->error().name() ==
-                             QStringLiteral("org.freedesktop.timedate1.AutomaticTimeSyncEnabled");
         if (done) done(!watcher->isError());
     };
     // A call that failed at once (no bus) is finished before anybody could watch it.
@@ -67,7 +64,10 @@ void FallbackClock::setLocal(const QDate &date, const QTime &time, Done done) {
     QElapsedTimer asked;
     asked.start();
     first_->setLocal(date, time, [this, date, time, asked, done](bool set) {
-        if (set || first_->refusedForGood()) {
+        // timedated refuses while its own synchronisation is switched on, even when that cannot
+        // reach its servers, as at a dial-up site; a clock it keeps synchronised was left alone
+        // before anything was set, so the kernel clock may serve here.
+        if (set) {
             if (done) done(set);
             return;
         }

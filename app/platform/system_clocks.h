@@ -23,13 +23,11 @@ class TimedatedClock : public SystemClock {
     // NTPSynchronized; false when timedated cannot be asked.
     void askSynchronised(std::function<void(bool)> answer) override;
     // timedated refuses to set the time while automatic synchronisation (NTP) is on.
-    bool refusedForGood() const override { return automaticSync_; }
 
     static constexpr int kReplyTimeoutMs = 5000;
 
   private:
     QDBusConnection bus_;
-    bool automaticSync_ = false;
     // Answers that come after the clock is gone reach nobody.
     QObject answers_;
 };

@@ -37,9 +37,6 @@ class SystemClock {
     // synchronised): a DAYTIME reply over plain TCP must not override that. Where the system
     // cannot say, the answer is false.
     virtual void askSynchronised(std::function<void(bool)> answer) { answer(false); }
-    // After a refusal: whether it was one that no other way of setting the clock may override
-    // (the system's own synchronisation is on).
-    virtual bool refusedForGood() const { return false; }
 };
 
 } // namespace tarvo

@@ -265,9 +265,10 @@ TEST(TimedatedClockTest, TellsWhetherNtpKeepsTheClockSynchronised) {
     EXPECT_FALSE(*answer.set) << "who cannot be asked keeps nothing";
 }
 
-// timedated refuses while automatic synchronisation is on: the kernel clock is then not set behind
-// its back. Any other refusal still falls back.
-TEST(FallbackClockTest, TimedatedRefusingForNtpIsNotOverriddenByTheKernelClock) {
+// timedated refuses while automatic synchronisation is on, also where it cannot reach its servers
+// (a clock it keeps synchronised is never set at all: the correction asks first). Every refusal
+// then falls back to the kernel clock, as does an access refusal.
+TEST(FallbackClockTest, ATimedatedRefusalFallsBackToTheKernelClock) {
     MockBus bus;
     const QString timedate = QStringLiteral("org.freedesktop.timedate1");
     const QString why = bus.start(QStringLiteral("timedated"), timedate);
@@ -276,7 +277,7 @@ TEST(FallbackClockTest, TimedatedRefusingForNtpIsNotOverriddenByTheKernelClock) 
         const char *error;
         bool fallsBack;
     } cases[] = {
-        {"org.freedesktop.timedate1.AutomaticTimeSyncEnabled", false},
+        {"org.freedesktop.timedate1.AutomaticTimeSyncEnabled", true},
         {"org.freedesktop.DBus.Error.AccessDenied", true},
     };
     for (const auto &c : cases) {
