@@ -46,7 +46,9 @@ unpack_qt() {
 }
 
 build_qt() {
-    [[ -f $cache/qt$qt_version/.built ]] && return
+    # A Qt already in the cache, built here or unpacked from a tarball, serves as it is: the
+    # cache may be shared with other checkouts that have the tarball.
+    [[ -f $cache/qt$qt_version/.built || -f $cache/qt$qt_version/.unpacked ]] && return
     echo "build-tarvo.sh: no Qt tarball in $toolchains; building Qt $qt_version for mingw from" \
          "Debian's qt6-base source (about 25 minutes on two cores)" >&2
     local src=$cache/qt-source
