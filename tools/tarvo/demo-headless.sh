@@ -21,13 +21,13 @@ if [[ ${3:-} != --drive ]]; then
     command -v import >/dev/null || { echo "demo-headless.sh: no import (install imagemagick)" >&2; exit 1; }
     mkdir -p "$out"
     rm -f "$out"/*.png "$out"/IPData.html
-    # The program reads the PC's clock, which nothing here may change: the schedule is set to the
-    # minute the program will be running in (start-up with discovery takes well under 20 s, so the
-    # current minute when that much of it is left, else the next) and the minute after.
+    # The program reads the PC's clock, which nothing here may change: the schedule dials at the
+    # next whole minute at least 20 s away (start-up with discovery takes well under that, so the
+    # first screenshot shows the window before the dial) and hangs up a minute later.
     now=$(date +%s)
-    (($(date -d "@$now" +%-S) <= 35)) || now=$((now + 60))
-    start=$(date -d "@$now" +%H%M)
-    end=$(date -d "@$((now + 60))" +%H%M)
+    at=$(((now + 20 + 59) / 60 * 60))
+    start=$(date -d "@$at" +%H%M)
+    end=$(date -d "@$((at + 60))" +%H%M)
     # Appended to "[Standard] IP=10.77.1.2": the schedule (End=0: the program stays at the
     # hang-up), the window shown, the log kept, and the upload to the lab's FTP server.
     ini=$'AutoStart=1\r\nStartTime='$start$'\r\nEndTime='$end$'\r\nEnd=0\r\n'
