@@ -1,15 +1,10 @@
 #include "bas_main.h"
 #include "data_folder.h"
 #include "data_folder_lock.h"
+#include "native_platform.h"
 #include "tarvo_program.h"
 
-#ifdef _WIN32
-#include "win32_single_instance.h"
-using SingleInstance = tarvo::Win32SingleInstance;
-#else
-#include "single_instance.h"
-using SingleInstance = tarvo::SingleInstance;
-#endif
+using SingleInstance = tarvo::NativeSingleInstance;
 
 #include <QApplication>
 #include <QMessageBox>

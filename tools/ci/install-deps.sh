@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
-# Installs the Debian packages listed in packages.txt. Safe to run again: apt skips what is there.
+# Installs the Debian packages of a list (default: packages.txt beside this script, everything the
+# build and the tests need; tools/demo-packages.txt is the first run's share of it). Safe to run
+# again: what is there is skipped.
+#
+#   install-deps.sh [LIST]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+list=${1:-$here/packages.txt}
 
 if [ "$(id -u)" -ne 0 ]; then
     echo "install-deps.sh: run as root (apt-get install needs it)" >&2
     exit 1
 fi
 
-mapfile -t packages < <(sed -e 's/#.*//' -e 's/[[:space:]]*$//' "$here/packages.txt" | grep -v '^$')
+mapfile -t packages < <(sed -e 's/#.*//' -e 's/[[:space:]]*$//' "$list" | grep -v '^$')
 
 # 32-bit Windows programs run under Wine, which needs the i386 architecture.
 if printf '%s\n' "${packages[@]}" | grep ':i386$' >/dev/null; then

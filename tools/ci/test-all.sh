@@ -12,27 +12,59 @@ cd "$root"
 jobs=${QS_JOBS:-$(nproc)}
 # A lab that cannot be built must fail the run, not skip its tests.
 export QS_LAB_REQUIRE=1
+# Every tree compiles through ccache (tools/ci/packages.txt installs it; CMakeLists.txt uses it
+# where present). Paths relative to the checkout and no build folder in the hash let the trees and
+# a CI cache of another checkout's path share their hits.
+export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=1
 
-step() { printf '\n==== %s ====\n' "$*"; }
+# Each step says how long it took, and the end lists them all: the log alone shows where the time
+# goes.
+started=$(date +%s)
+step_name=""
+step_started=$started
+timings=()
+end_step() {
+    [[ -n $step_name ]] || return 0
+    local took=$(($(date +%s) - step_started))
+    timings+=("$(printf '%5d s  %s' "$took" "$step_name")")
+    printf '==== %s: %d s ====\n' "$step_name" "$took"
+}
+step() {
+    end_step
+    step_name=$*
+    step_started=$(date +%s)
+    printf '\n==== %s ====\n' "$*"
+}
+summary() {
+    end_step
+    printf '\n==== time per step ====\n'
+    printf '%s\n' "${timings[@]}"
+    printf '%5d s  in all\n' $(($(date +%s) - started))
+}
+trap summary EXIT
 
 step "packages"
 tools/ci/install-deps.sh
 
 step "default build"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQS_WERROR=ON -DQS_REQUIRE_WINE=ON
+# QS_BUILD_TESTS: a build/ that tools/demo.sh configured without its tests gets them back.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQS_WERROR=ON -DQS_REQUIRE_WINE=ON \
+    -DQS_BUILD_TESTS=ON
 ninja -C build -j "$jobs"
 
 step "sanitizers: address + undefined"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQS_WERROR=ON -DQS_BUILD_APP=OFF \
     -DQS_BUILD_BENCH=OFF -DQS_SANITIZE=address
-ninja -C build-asan -j "$jobs"
-(cd build-asan && ctest -L 'library|concurrency|fuzz' --output-on-failure -j "$jobs")
+# What the labels below run, and no more: the folders of the library's, libwinmsg's and the fuzz
+# targets' tests (the rest of this tree is nowhere run under the sanitizers).
+ninja -C build-asan -j "$jobs" library/all tests/library/all tests/winmsg/all fuzz/all
+(cd build-asan && ctest -L 'library|concurrency|fuzz' --output-on-failure -j "$jobs" --no-tests=error)
 
 step "sanitizers: thread"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQS_WERROR=ON -DQS_BUILD_APP=OFF \
     -DQS_BUILD_BENCH=OFF -DQS_SANITIZE=thread
-ninja -C build-tsan -j "$jobs"
-(cd build-tsan && ctest -L concurrency --output-on-failure)
+ninja -C build-tsan -j "$jobs" quaystone_concurrency_tests winmsg_tests
+(cd build-tsan && ctest -L concurrency --output-on-failure --no-tests=error)
 
 if [ -x tools/win32/build-and-test.sh ]; then
     step "Windows DLL and Tarvo.exe under Wine"

@@ -46,7 +46,8 @@ ctest --test-dir "$build" --output-on-failure -j 2 "$@" || status=$?
 gui_build=${QS_WIN32_GUI_BUILD_DIR:-$root/build-win32-gui}
 # A folder left from an earlier build must not be tested in place of this one.
 rm -rf "$gui_build/Tarvo"
-QS_WIN32_GUI_BUILD_DIR=$gui_build QS_NATIVE_BUILD_DIR=$native \
+# The DLL is the one built and tested above, not compiled a second time.
+QS_WIN32_GUI_BUILD_DIR=$gui_build QS_NATIVE_BUILD_DIR=$native QS_WIN32_DLL="$build/bin/Quaystone.dll" \
     QS_WIN32_GUI_TARGETS="Tarvo Quaystone tarvo_help win32_ports_tests tarvo_lab_driver" \
     "$root/tools/win32/build-tarvo.sh" || status=$?
 if [[ -f $gui_build/Tarvo/Tarvo.exe ]]; then

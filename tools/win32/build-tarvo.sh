@@ -7,13 +7,15 @@
 #
 # Qt comes from ../shared/toolchains/qt6.4.2-mingw-i686.tar.xz beside the checkout (or
 # $QS_TOOLCHAINS_DIR), unpacked once into the cache folder. Without the tarball, Qt is built once
-# from Debian's own qt6-base source into the cache folder (about 25 minutes on two cores; needs
-# a deb-src entry for apt-get source).
+# from Debian's own qt6-base source into the cache folder (about 25 minutes on two cores; the
+# source comes through tools/win32/qt-source.sh, which adds the deb-src entry it needs).
 #
 # Environment: QS_WIN32_GUI_BUILD_DIR (default build-win32-gui), QS_WIN32_CACHE (default
 # ~/.cache/tarvo-win32), QS_TOOLCHAINS_DIR, QS_WIN32_GUI_TARGETS (default: the program and the
-# library; build-and-test.sh adds the tests). Packages: g++-mingw-w64-i686, qt6-base-dev,
-# qt6-base-dev-tools, libqt6svg6, qcoro-qt6-dev (its Task headers only), zip.
+# library; build-and-test.sh adds the tests), QS_WIN32_DLL (a Quaystone.dll built by the DLL's
+# own tree, copied instead of compiling the library again; build-and-test.sh gives its own).
+# Packages: g++-mingw-w64-i686, qt6-base-dev, qt6-base-dev-tools, libqt6svg6, qcoro-qt6-dev (its
+# Task headers only), zip.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -44,14 +46,22 @@ unpack_qt() {
 }
 
 build_qt() {
-    [[ -f $cache/qt$qt_version/.built ]] && return
+    # A Qt already in the cache, built here or unpacked from a tarball, serves as it is: the
+    # cache may be shared with other checkouts that have the tarball.
+    [[ -f $cache/qt$qt_version/.built || -f $cache/qt$qt_version/.unpacked ]] && return
     echo "build-tarvo.sh: no Qt tarball in $toolchains; building Qt $qt_version for mingw from" \
          "Debian's qt6-base source (about 25 minutes on two cores)" >&2
     local src=$cache/qt-source
     rm -rf "$src" "$cache/qt$qt_version"
     mkdir -p "$src"
-    (cd "$src" && apt-get source --download-only qt6-base)
-    tar -C "$src" -xf "$src"/qt6-base_$qt_version+dfsg.orig.tar.xz
+    # Debian's source of the native Qt's version; qt-source.sh adds the deb-src entry it needs.
+    "$root/tools/win32/qt-source.sh" "$src"
+    local orig
+    orig=$(find "$src" -maxdepth 1 -name 'qt6-base_*.orig.tar.xz' | head -n1)
+    [[ -n $orig ]] || { echo "build-tarvo.sh: no qt6-base source in $src" >&2; exit 1; }
+    tar -C "$src" -xf "$orig"
+    [[ -d $src/qtbase-everywhere-src-$qt_version ]] ||
+        { echo "build-tarvo.sh: Debian's qt6-base is not Qt $qt_version" >&2; exit 1; }
     cmake -S "$src/qtbase-everywhere-src-$qt_version" -B "$src/build" -G Ninja \
         -DCMAKE_TOOLCHAIN_FILE="$mingw_toolchain" \
         -DQT_HOST_PATH=/usr -DQt6HostInfo_DIR=/usr/lib/x86_64-linux-gnu/cmake/Qt6HostInfo \
@@ -143,6 +153,7 @@ cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_BUILD_TYPE=Release -DQS_WERROR=ON -DQS_BUILD_WIN32_APP=ON \
     -DQS_TRAY_PICTURES_DIR="$pictures" \
     -DQS_NATIVE_BUILD_DIR="${QS_NATIVE_BUILD_DIR:-$root/build}" \
+    -DQS_WIN32_DLL="${QS_WIN32_DLL:-}" \
     ${CMAKE_CXX_COMPILER_LAUNCHER:+-DCMAKE_CXX_COMPILER_LAUNCHER=$CMAKE_CXX_COMPILER_LAUNCHER} \
     ${CMAKE_C_COMPILER_LAUNCHER:+-DCMAKE_C_COMPILER_LAUNCHER=$CMAKE_C_COMPILER_LAUNCHER}
 # shellcheck disable=SC2086

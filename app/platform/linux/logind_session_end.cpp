@@ -1,4 +1,5 @@
 #include "logind_session_end.h"
+#include "program_services.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -17,6 +18,10 @@ QDBusMessage managerCall(const QString &method) {
 // started outside any session.
 const QString kOwnSession = QStringLiteral("auto");
 } // namespace
+
+// Linux has no shutdown privilege to enable: powering off goes through logind, which asks its own
+// policy. Nothing to do here, and nothing to report.
+void ProgramServices::enableShutdownPrivilege() {}
 
 LogindSessionEnd::~LogindSessionEnd() {
     waitForAnswers();

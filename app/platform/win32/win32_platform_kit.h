@@ -4,6 +4,7 @@
 #include "win32_help_viewer.h"
 #include "win32_program_launcher.h"
 #include "win32_session_end.h"
+#include "win32_single_instance.h"
 #include "win32_system_clock.h"
 #include "win32_system_facts.h"
 #include "win32_wininet_ftp_transfer.h"
@@ -12,6 +13,9 @@
 #include <optional>
 
 namespace tarvo {
+
+// One program per user: a mutex and a hidden window found by its title.
+using NativeSingleInstance = Win32SingleInstance;
 
 struct NativePlatform {
     static constexpr char kLibraryFile[] = "Quaystone.dll";

@@ -37,10 +37,10 @@ class WindowMessageBridge : public QObject, public WindowMessagesPort {
 
     std::uint32_t handle_ = 0;
     HookProc proc_;
-#ifdef _WIN32
+    // Windows: the filter taking the messages from the window's queue
+    // (win32/win32_window_message_bridge.cpp). Other systems leave it null.
     class NativeFilter;
     NativeFilter *filter_ = nullptr;
-#endif
 };
 
 } // namespace tarvo

@@ -13,25 +13,16 @@ class ProgramServices : public CoreServices {
     QString programFolder() const override;
     QString dataFolder() const override { return dataFolder_; }
     QString localHostName() const override;
-#ifdef _WIN32
-    // The process's own SeShutdownPrivilege, which ExitWindowsEx needs (win32_session_end.cpp).
+    // The process's own shutdown privilege, where the system has one: each system's session end
+    // defines it (win32/win32_session_end.cpp, linux/logind_session_end.cpp).
     void enableShutdownPrivilege() override;
-#else
-    // Linux has no shutdown privilege to enable: powering off goes through logind, which asks
-    // its own policy. Nothing to do here, and nothing to report.
-    void enableShutdownPrivilege() override {}
-#endif
     void stopMainTimer() override;
     void terminateNow() override;
     void quit() override;
 
-    void setMainTimer(QTimer *timer) {
-        mainTimer_ = timer;
-    }
+    void setMainTimer(QTimer *timer) { mainTimer_ = timer; }
     // Chosen once at start-up (ChooseDataFolder).
-    void setDataFolder(const QString &folder) {
-        dataFolder_ = folder;
-    }
+    void setDataFolder(const QString &folder) { dataFolder_ = folder; }
 
   private:
     QString dataFolder_ = programFolder();

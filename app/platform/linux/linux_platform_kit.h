@@ -6,6 +6,7 @@
 #include "desktop_help_viewer.h"
 #include "linux_program_launcher.h"
 #include "logind_session_end.h"
+#include "single_instance.h"
 #include "system_clocks.h"
 #include "system_facts.h"
 
@@ -13,6 +14,9 @@
 #include <optional>
 
 namespace tarvo {
+
+// One program per user: a local socket in the user's runtime folder.
+using NativeSingleInstance = SingleInstance;
 
 struct NativePlatform {
     // The library's file beside the program.
