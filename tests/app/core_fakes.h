@@ -656,6 +656,11 @@ class FakeServices : public CoreServices {
     void publishLineDown() override { publications.push_back(QStringLiteral("down")); }
     void terminateNow() override { ++terminations; }
     void quit() override { ++quits; }
+    // What the program's own forms do when the end unloads them (the options dialog, About).
+    std::function<void()> duringUnloadSecondaryForms;
+    void unloadSecondaryForms() override {
+        if (duringUnloadSecondaryForms) duringUnloadSecondaryForms();
+    }
 };
 
 inline void Settle(FakeEvents &events, BasMain &core) {

@@ -7,9 +7,12 @@
 #include "router_unlock.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
+#include <QTimer>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace tarvo::testing {
@@ -194,6 +197,57 @@ TEST(LockedRouterLabTest, WrongCredentialsAreRefusedOnceUntilTheUserGivesOthers)
     EXPECT_EQ(refusalBoxes(), 0);
     ASSERT_TRUE(LabProgram::click("cmdEnd"));
     EXPECT_TRUE(LabProgram::waitUntil([&] { return tarvo.ended(); }));
+}
+
+// The end while a status request to the class 3 router is stretched far past the 4 s of one
+// silent exchange (every reply of the router comes late): the end waits for the call no longer
+// than a class 3 call can take (about 29 s), and all the while the window's thread runs, so the
+// cancel window paints.
+TEST(LockedRouterLabTest, TheEndDuringAStretchedCallEndsWithinItsBoundAndKeepsPainting) {
+    const ControlClient lab = LabProgram::emulator();
+    LabProgram tarvo(settingsFile("s3cret", "AutoStart=0\r\n"));
+    tarvo.wall.set(kNoon);
+    ASSERT_TRUE(tarvo.start());
+    auto *monitor = LabProgram::mainWindow()->findChild<QAction *>(QStringLiteral("munMonitor"));
+    ASSERT_NE(monitor, nullptr);
+    monitor->trigger();
+    LabProgram::settle(1500); // the monitor polls the router every second
+    // Every packet 900 ms late, and the next three status replies with a stale seed: the poll
+    // renews its authentication three times, each renewal and repeat as slow as the first.
+    lab.set("quay", "reply_delay_ms", "900");
+    lab.set("quay", "stale_status", "3");
+    LabProgram::settle(1500); // a poll is now in the router's slow hands
+
+    int ticks = 0;
+    QTimer windowThread;
+    QObject::connect(&windowThread, &QTimer::timeout, [&] { ++ticks; });
+    windowThread.start(100);
+    QElapsedTimer ending;
+    ending.start();
+    ASSERT_TRUE(LabProgram::click("cmdEnd"));
+    ASSERT_TRUE(tarvo.ended());
+    LabProgram::settle(1000);
+    auto *cancel = LabProgram::find<QWidget>(QStringLiteral("frmMsg"));
+    const bool cancelShown = cancel != nullptr && cancel->isVisible();
+    LabProgram::screenshot(QStringLiteral("end-during-stretched-call"));
+    // The end's last steps close the cancel window and the main window.
+    const bool done = LabProgram::waitUntil(
+        [] {
+            QWidget *w = LabProgram::mainWindow();
+            return w == nullptr || !w->isVisible();
+        },
+        40000);
+    const qint64 ms = ending.elapsed();
+    windowThread.stop();
+    std::printf("ended %lld ms after the close request; the window's thread ticked %d times\n",
+                static_cast<long long>(ms), ticks);
+    lab.set("quay", "reply_delay_ms", "0");
+    EXPECT_GT(ms, 4000) << "the call was not stretched past one exchange's 4 s";
+    EXPECT_TRUE(cancelShown) << "the end's cancel window was not shown while it waited";
+    ASSERT_TRUE(done);
+    EXPECT_LT(ms, 29500) << "past a class 3 call's bound and its margin";
+    // A 100 ms timer; half its ticks at least, on a machine shared by several test runs.
+    EXPECT_GE(ticks, static_cast<int>(ms / 200)) << "the window's thread stood still";
 }
 
 } // namespace
