@@ -157,7 +157,7 @@ TEST(TrayMenuCopyTest, TheTrayMenuKeepsItsEntriesAfterTheMenuBarWasRead) {
         EXPECT_TRUE(onScreen.contains(entry->rect()));
         ++checked;
     }
-    EXPECT_EQ(checked, 16);
+    EXPECT_EQ(checked, 17); // the shown entries, DNSを更新 among them
     f.tray().hide();
 }
 

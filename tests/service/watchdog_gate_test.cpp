@@ -75,7 +75,8 @@ TEST(WatchdogGateTest, FedWhileTheLineMovesStarvedWhileItStalls) {
 }
 
 // The gate on the line's own queue and the injected clock: a status request that hangs for a
-// minute, far past its bound of 4 s plus the margin of 0.5 s. Beats every 2 s, from 1 s.
+// minute, far past its bound of 28 s (a class 3 exchange with three renewals) plus the margin of
+// 0.5 s: starved from the first beat after 28.5 s. Beats every 2 s, from 1 s.
 TEST(WatchdogGateTest, AJobStuckInACallStarvesTheWatchdogUntilItAnswers) {
     tarvo::testing::CoreFixture f;
     LineQueue queue{f.clock, f.events, f.worker};
@@ -100,9 +101,13 @@ TEST(WatchdogGateTest, AJobStuckInACallStarvesTheWatchdogUntilItAnswers) {
                 (state == "WATCHDOG=1" ? fedAt : statusAt).push_back(t);
         });
     f.events.runUntil(63000);
-    EXPECT_EQ(fedAt, (std::vector<std::int64_t>{1000, 3000, 61000, 63000}));
+    std::vector<std::int64_t> fed;
+    for (std::int64_t t = 1000; t <= 27000; t += 2000)
+        fed.push_back(t);
+    fed.insert(fed.end(), {61000, 63000});
+    EXPECT_EQ(fedAt, fed);
     std::vector<std::int64_t> starved;
-    for (std::int64_t t = 5000; t <= 59000; t += 2000)
+    for (std::int64_t t = 29000; t <= 59000; t += 2000)
         starved.push_back(t);
     EXPECT_EQ(statusAt, starved);
     ASSERT_EQ(log.lines.size(), 2u);

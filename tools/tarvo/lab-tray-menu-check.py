@@ -17,7 +17,7 @@ from tarvo_atspi import fail, wait_for, application, walk, showing
 
 TARVO_PID = int(os.environ["TARVO_PID"])
 # The entries a default InitData.ini shows; the local address's two and the monitor's stay hidden.
-SHOWN = ["スタート", "表示", "非表示", "連続接続", "接続", "切断", "IP取得", "IP FTP転送", "検索",
+SHOWN = ["スタート", "表示", "非表示", "連続接続", "接続", "切断", "IP取得", "IP FTP転送", "DNSを更新", "検索",
          "環境設定", "情報表示", "ヘルプ", "終了"]
 HIDDEN = ["ローカルIP取得", "ローカルIP FTP転送", "モニター表示"]
 
