@@ -19,6 +19,9 @@
 #                            first); pc-hosts.sh puts it in place of the system's
 #   QS_LAB_HOSTS, QS_LAB_NSSWITCH   as daytime-setup.sh gives them (added to when both run)
 
+# shellcheck source=lab-pki.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lab-pki.sh"
+
 dyndns_setup() {
     local address
     address=$(awk -F= '
@@ -30,18 +33,7 @@ dyndns_setup() {
     command -v openssl >/dev/null || die "dyndns-setup: openssl missing"
 
     local pki=$lab_dir/dyndns-pki host=members.tarvo.lab
-    mkdir -p "$pki"
-    (
-        cd "$pki"
-        openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Tarvo lab dyndns CA" \
-            -keyout ca.key -out ca.crt
-        openssl req -newkey rsa:2048 -nodes -subj "/CN=$host" -keyout server.key -out server.csr
-        printf 'subjectAltName=DNS:%s,IP:%s\n' "$host" "$address" >server.ext
-        openssl x509 -req -in server.csr -CA ca.crt -CAkey ca.key -CAcreateserial -days 2 \
-            -extfile server.ext -out server.crt
-        openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=$host" \
-            -addext "subjectAltName=DNS:$host,IP:$address" -keyout stranger.key -out stranger.crt
-    ) >"$lab_dir/dyndns-pki.log" 2>&1 ||
+    lab_make_pki "$pki" "Tarvo lab dyndns CA" "$host" "$address" "$lab_dir/dyndns-pki.log" ||
         die "dyndns-setup: openssl failed: $(cat "$lab_dir/dyndns-pki.log")"
     # One trust store for the lab's CAs, whichever setups ran.
     cat ${QS_LAB_CA_BUNDLE:+"$QS_LAB_CA_BUNDLE"} "$pki/ca.crt" >"$lab_dir/ca-bundle.crt"

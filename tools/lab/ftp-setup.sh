@@ -18,6 +18,9 @@
 # self-signed certificate, 2123 a server that never answers, 2124 plain FTP that never answers
 # QUIT, 2125 plain FTP that holds back its 226 after a stored file for 40 s.
 
+# shellcheck source=lab-pki.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lab-pki.sh"
+
 ftp_setup() {
     local address
     address=$(awk -F= '
@@ -29,18 +32,8 @@ ftp_setup() {
     command -v openssl >/dev/null || die "ftp-setup: openssl missing"
 
     local pki=$lab_dir/pki host=ftp.tarvo.lab
-    mkdir -p "$pki"
-    (
-        cd "$pki"
-        openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Tarvo lab CA" \
-            -keyout ca.key -out ca.crt
-        openssl req -newkey rsa:2048 -nodes -subj "/CN=$host" -keyout server.key -out server.csr
-        printf 'subjectAltName=DNS:%s,IP:%s\n' "$host" "$address" >server.ext
-        openssl x509 -req -in server.csr -CA ca.crt -CAkey ca.key -CAcreateserial -days 2 \
-            -extfile server.ext -out server.crt
-        openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=$host" \
-            -addext "subjectAltName=DNS:$host,IP:$address" -keyout stranger.key -out stranger.crt
-    ) >"$lab_dir/pki.log" 2>&1 || die "ftp-setup: openssl failed: $(cat "$lab_dir/pki.log")"
+    lab_make_pki "$pki" "Tarvo lab CA" "$host" "$address" "$lab_dir/pki.log" ||
+        die "ftp-setup: openssl failed: $(cat "$lab_dir/pki.log")"
 
     local root=$lab_dir/ftp-root
     mkdir -p "$root/public_html"
