@@ -258,6 +258,9 @@ TEST(LineWorkerThread, CloseThenLetsTheCallersLoopRunUntilTheCallReturnsOrItsBou
         auto answer = routerAnswers.get_future().share();
         std::promise<void> entered;
         LineWorkerThread worker{clock};
+        // Both ways are counted from the call's start, which comes after this instant; taken once
+        // the call had started, the bound would look a little short of itself.
+        const auto before = std::chrono::steady_clock::now();
         worker.run(
             [&] {
                 entered.set_value();
@@ -266,11 +269,11 @@ TEST(LineWorkerThread, CloseThenLetsTheCallersLoopRunUntilTheCallReturnsOrItsBou
             },
             c.boundMs, [](std::int32_t, std::exception_ptr) { ADD_FAILURE() << "after close"; });
         entered.get_future().wait();
-        const auto before = std::chrono::steady_clock::now();
         int closings = 0;
         int loopTurns = 0;
+        const auto closing = std::chrono::steady_clock::now();
         worker.closeThen(c.marginMs, [&] { ++closings; });
-        EXPECT_LT(std::chrono::steady_clock::now() - before, 100ms) << "closeThen blocked";
+        EXPECT_LT(std::chrono::steady_clock::now() - closing, 100ms) << "closeThen blocked";
         EXPECT_EQ(closings, 0);
         QTimer turns;
         QObject::connect(&turns, &QTimer::timeout, [&] { ++loopTurns; });

@@ -101,7 +101,8 @@ void LineWorkerThread::closeThen(int marginMs, std::function<void()> closed) {
         if (calling_ && left > 0) {
             whenIdle_ = std::move(closed);
             // Past the bound the end goes on without the call; the worker's return may come first.
-            QTimer::singleShot(static_cast<int>(left), &receiver_, [this] { runWhenIdle(); });
+            QTimer::singleShot(static_cast<int>(left), Qt::PreciseTimer, &receiver_,
+                               [this] { runWhenIdle(); });
             return;
         }
     }
