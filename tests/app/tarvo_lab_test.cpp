@@ -1,5 +1,6 @@
 // Tarvo in the virtual LAN, on a private display, driven through its widgets (see
 // lab_program.h). Each test is one ctest entry: the program quits the application when it ends.
+#include "frm_main.h"
 #include "lab_program.h"
 
 #include <QAction>
@@ -163,8 +164,8 @@ TEST(TarvoLabTest, WithTheConfiguredRouterAbsentNoOtherIsTouchedUntilItAnswers) 
     EXPECT_FALSE(LabProgram::click("cmdIN"));
 
     // The router watch runs every minute; the test does not wait whole minutes for it.
-    QTimer *watch5 = LabProgram::find<QWidget>(QStringLiteral("frmMain"))
-                         ->findChild<QTimer *>(QStringLiteral("TimerWatch5"));
+    QTimer *watch5 =
+        LabProgram::find<FrmMain>(QStringLiteral("frmMain"))->timer(MainTimer::TimerWatch5);
     ASSERT_NE(watch5, nullptr);
     ASSERT_TRUE(watch5->isActive());
     watch5->start(1000);
@@ -216,7 +217,7 @@ TEST(TarvoLabTest, WithoutATrayTheWindowStaysReachable) {
     LabProgram::screenshot(QStringLiteral("no-tray-start"));
 
     // The retries, hurried along: ten of them, then the timer stops and nothing changes.
-    auto *retry = main->findChild<QTimer *>(QStringLiteral("TimerIcon"));
+    QTimer *retry = qobject_cast<FrmMain *>(main)->timer(MainTimer::TimerIcon);
     ASSERT_NE(retry, nullptr);
     EXPECT_TRUE(retry->isActive());
     retry->start(20);
