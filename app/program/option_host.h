@@ -27,6 +27,8 @@ class ProgramOptionHost : public options::OptionHost {
 
     // Set where the upload cannot do FTPS.
     void setFtpsUnavailable(std::optional<QString> why) { ftpsUnavailable_ = std::move(why); }
+    // Set where the system cannot update the DNS by RFC 2136 (method 1).
+    void setRfc2136Unavailable(std::optional<QString> why) { rfc2136Unavailable_ = std::move(why); }
     void dnsSettingsStored() override {
         if (dnsStored) dnsStored();
     }
@@ -51,6 +53,7 @@ class ProgramOptionHost : public options::OptionHost {
     ClockCorrection &clock_;
     CoreServices &services_;
     std::optional<QString> ftpsUnavailable_;
+    std::optional<QString> rfc2136Unavailable_;
 };
 
 } // namespace tarvo

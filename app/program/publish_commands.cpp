@@ -31,7 +31,7 @@ void ConnectPublishCommands(FrmMain &window, IpPublisher &publisher) {
             break;
         }
     });
-    QObject::connect(window.timer(QStringLiteral("TimerWatch4")), &QTimer::timeout, &window,
+    QObject::connect(window.timer(MainTimer::TimerWatch4), &QTimer::timeout, &window,
                      [&publisher] { publisher.TimerWatch4Tick(); });
 }
 

@@ -82,23 +82,24 @@ struct TarvoProgram::Parts {
                                       sessionEnd, alarm, events}};
     ConnectionLog log{core.state, wallClock, services};
     TcpDaytimeConnection daytime;
-    QtQueryTimer timerWatch3{window.timer(QStringLiteral("TimerWatch3"))};
+    QtQueryTimer timerWatch3{window.timer(MainTimer::TimerWatch3)};
     ClockCorrection clock{ClockCorrection::Ports{daytime, timerWatch3, wallClock, events,
                                                  platform.systemClock, settingsView}};
-    QtLaunchTimer timerStart{window.timer(QStringLiteral("TimerStart"))};
+    QtLaunchTimer timerStart{window.timer(MainTimer::TimerStart)};
     ProgramSettingsView programSettings{store};
     RegisteredPrograms programs{
         RegisteredPrograms::Ports{platform.launcher, timerStart, programSettings}};
 
-    QtQueryTimer timerWatch4{window.timer(QStringLiteral("TimerWatch4"))};
+    QtQueryTimer timerWatch4{window.timer(MainTimer::TimerWatch4)};
     DesktopClipboard clipboard;
     RouteLanAddress lanAddress;
     IpPublisher publisher{
         IpPublisher::Ports{platform.ftp, timerWatch4, messages, clipboard, lanAddress, window,
                            core.state.Info, store.ConnectionStart, settingsView, services,
                            [this] { PollForUpload(core, publisher.UploadBusy); }}};
-    DnsPublication dns{DnsPublication::Ports{platform.https, events, alarm, wallClock}, dataFolder,
-                       QCoreApplication::applicationVersion(), store.Dns};
+    DnsPublication dns{
+        DnsPublication::Ports{platform.https, events, alarm, wallClock, platform.rfc2136()},
+        dataFolder, QCoreApplication::applicationVersion(), store.Dns};
     DnsStatus dnsStatus{messages, [this](const QString &line) {
                             window.setDnsStatusText(line);
                             tray.setStatusLine(line);
@@ -125,7 +126,8 @@ TarvoProgram::TarvoProgram(Options options) {
     p.window.setWindowIcon(TrayPicture(99));
     p.windowMessages.attachWindow(p.window);
     p.optionHost.setFtpsUnavailable(NativePlatform::ftpsUnavailable());
-    p.services.setMainTimer(p.window.timer(QStringLiteral("Timer")));
+    p.optionHost.setRfc2136Unavailable(NativePlatform::rfc2136Unavailable());
+    p.services.setMainTimer(p.window.timer(MainTimer::Timer));
     p.services.setDataFolder(p.dataFolder);
     ConnectForms(p.window, p.cancelWindow, p.core);
     QObject::connect(&p.window, &FrmMain::commandTriggered, &p.window, [&p](Command c) {
@@ -174,19 +176,19 @@ TarvoProgram::TarvoProgram(Options options) {
     p.effects.watchArmed = [&p](settings::WatchTimer t) { p.schedule.ArmCounter(t); };
     p.effects.timeServersFilled = [&p] { p.clock.FillServerList(); };
     p.daytime.dataArrived = [&p](const QByteArray &received) { p.clock.DataArrival(received); };
-    const auto onTick = [&p](const char *name, auto action) {
-        QObject::connect(p.window.timer(QString::fromLatin1(name)), &QTimer::timeout, &p.window,
-                         action);
+    const auto onTick = [&p](MainTimer which, auto action) {
+        QObject::connect(p.window.timer(which), &QTimer::timeout, &p.window, action);
     };
-    onTick("Timer", [&p] { p.schedule.ScheduleTick(); });
-    onTick("TimerWatch", [&p] { p.schedule.WatchTick(settings::WatchTimer::Connection); });
-    onTick("TimerWatch2", [&p] { p.schedule.WatchTick(settings::WatchTimer::Clock); });
-    onTick("TimerWatch5", [&p] { p.schedule.WatchTick(settings::WatchTimer::RouterSearch); });
-    onTick("TimerWatch3", [&p] { p.clock.TimerWatch3Tick(); });
-    onTick("TimerStart", [&p] { p.programs.LaunchTick(); });
+    onTick(MainTimer::Timer, [&p] { p.schedule.ScheduleTick(); });
+    onTick(MainTimer::TimerWatch, [&p] { p.schedule.WatchTick(settings::WatchTimer::Connection); });
+    onTick(MainTimer::TimerWatch2, [&p] { p.schedule.WatchTick(settings::WatchTimer::Clock); });
+    onTick(MainTimer::TimerWatch5,
+           [&p] { p.schedule.WatchTick(settings::WatchTimer::RouterSearch); });
+    onTick(MainTimer::TimerWatch3, [&p] { p.clock.TimerWatch3Tick(); });
+    onTick(MainTimer::TimerStart, [&p] { p.programs.LaunchTick(); });
     // The schedule runs from the window's creation; before the settings are loaded it finds
     // AutoStart 0 and does nothing.
-    p.window.timer(QStringLiteral("Timer"))->start(1000);
+    p.window.timer(MainTimer::Timer)->start(1000);
 }
 
 TarvoProgram::~TarvoProgram() = default;

@@ -21,6 +21,7 @@
 #include "qt_alarm.h"
 #include "qt_query_timer.h"
 #include "registered_programs.h"
+#include "rfc2136_method.h"
 #include "route_lan_address.h"
 #include "schedule.h"
 #include "service_log.h"
@@ -132,8 +133,9 @@ struct TarvoService::Parts {
                            [this] { PollForUpload(core, publisher.UploadBusy); }}};
 
     CurlHttpsGet https;
-    DnsPublication dns{DnsPublication::Ports{https, steadyClock, alarm, wallClock}, dataFolder,
-                       QCoreApplication::applicationVersion(), store.Dns};
+    Rfc2136Method rfc2136;
+    DnsPublication dns{DnsPublication::Ports{https, steadyClock, alarm, wallClock, &rfc2136},
+                       dataFolder, QCoreApplication::applicationVersion(), store.Dns};
     // The last outcome of publishing the address, after the line in STATUS=.
     QString dnsLine;
     QString lineText;
