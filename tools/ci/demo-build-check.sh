@@ -23,6 +23,32 @@ trap 'rm -rf "$work"' EXIT
 grep -o -- '-o [^ ]*' "$work/plan" | sed 's/^-o //' | sort -u >"$work/outputs"
 echo "demo-build-check: $(wc -l <"$work/plan") commands, $(wc -l <"$work/outputs") files"
 
+# Everything the demo's configure found (the files and CMake package folders in its cache) must
+# come with the demo's own packages, or a fresh machine would stop at configure: each one's owner
+# has to be in the list or among what the list pulls in.
+listed=$(packages "$root/tools/demo-packages.txt")
+# shellcheck disable=SC2086 # one package name per word
+apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts --no-breaks \
+    --no-replaces --no-enhances $listed 2>/dev/null | grep -v '^ ' | sed 's/:.*//' |
+    sort -u >"$work/pulled-in"
+[[ -s $work/pulled-in ]] || fail "apt-cache knows none of tools/demo-packages.txt"
+# What the project requires, as the cache names it: CMake package folders (Qt, QCoro), our own
+# pkg-config modules, and the libraries of the required find modules. (Other finds in the cache
+# are Qt's and FindX11's optional ones.)
+modules=$(grep -rhoE 'pkg_check_modules\([A-Z0-9_]+ REQUIRED' --include=CMakeLists.txt \
+    "$root/app" "$root/library" "$root/tools" | sed -E 's/.*\(([A-Z0-9_]+) .*/\1/' | sort -u |
+    paste -sd'|')
+required="[A-Za-z0-9]+_DIR|pkgcfg_lib_(${modules})_[A-Za-z0-9_]+|CURL_LIBRARY_RELEASE"
+required+="|OPENSSL_(CRYPTO|SSL)_LIBRARY|X11_X11_LIB"
+missing=""
+while read -r found; do
+    owners=$(dpkg -S "$found" 2>/dev/null | sed 's/: \/.*//; s/:[a-z0-9]*//g; s/, /\n/g') || continue
+    [[ -n $owners ]] || continue
+    grep -qxFf <(printf '%s\n' "$owners") "$work/pulled-in" || missing+=$'\n'"$found ($owners)"
+done < <(sed -nE "/^(${required}):(PATH|FILEPATH)=\//{s/^[^=]*=//;p}" "$work/tree/CMakeCache.txt" |
+    sort -u)
+[[ -z $missing ]] || fail "the demo's configure found what its packages do not bring:$missing"
+
 # The plan must show the demo's programs, else the check below proves nothing.
 for program in bin/Tarvo bin/qs-router-emulator bin/qs-emulator-ctl; do
     grep -qx "$program" "$work/outputs" || fail "the plan does not build $program"

@@ -48,6 +48,25 @@ printf '[Standard]\r\nIP=%s\r\n%s' "$ini_ip" "${TARVO_INI_EXTRA:-}" >"$program_d
 
 # X clients in another network namespace cannot reach the display's abstract socket, only its
 # file socket; a display that answers neither is replaced by a private one.
+# Whether a tray manager owns the display's tray selection (screen 0), through libX11 itself.
+tray_owned() {
+    python3 - <<'PY'
+import ctypes, sys
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x.XGetSelectionOwner.restype = ctypes.c_ulong
+x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+d = x.XOpenDisplay(None)
+if not d:
+    sys.exit(1)
+owner = x.XGetSelectionOwner(d, x.XInternAtom(d, b"_NET_SYSTEM_TRAY_S0", 0))
+x.XCloseDisplay(d)
+sys.exit(0 if owner else 1)
+PY
+}
 if [[ -z ${DISPLAY:-} ]] || ! xdpyinfo >/dev/null 2>&1; then
     command -v Xvfb >/dev/null || { echo "lab-session: no display and no Xvfb" >&2; exit 77; }
     Xvfb -displayfd 5 -screen 0 1024x600x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
@@ -63,6 +82,13 @@ if [[ -z ${DISPLAY:-} ]] || ! xdpyinfo >/dev/null 2>&1; then
         trayer --edge top --align right --widthtype request --height 24 --transparent false \
             --tint 0xdddddd >"$work/trayer.log" 2>&1 &
         pids+=($!)
+        # The program looks for a tray once, when it starts (as on Windows): a busy machine can
+        # start it before trayer has taken the tray's selection, and it would run without an icon.
+        for _ in $(seq 100); do
+            tray_owned && break
+            sleep 0.05
+        done
+        tray_owned || echo "lab-session: trayer did not take the tray; Tarvo runs without one" >&2
     fi
 fi
 echo "lab-session: display $DISPLAY, program folder $program_dir" >&2
