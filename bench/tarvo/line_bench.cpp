@@ -1,7 +1,7 @@
 // How the window's thread fares while the traffic monitor polls a slow or a silent router, and
 // how late a scheduled dial reaches that slow router with the monitor shown. Runs in the lab
 // (bench/tarvo/line_bench.sh). Prints figures; never a pass or fail.
-#include "lab_program.h"
+#include "lab_program_fixture.h"
 
 #include <QAction>
 #include <QElapsedTimer>

@@ -5,7 +5,7 @@
 # the close box ends the program. Leaves screenshots of the main window, the tray menu and the
 # options dialog in SHOT_DIR.
 #
-#   tools/lab/lab.sh run --config tests/win32_app/lab.ini -- tools/tarvo/lab-display.sh \
+#   tools/lab/lab.sh run --config tools/tarvo/two_routers.ini -- tools/tarvo/lab-display.sh \
 #       tools/win32/tarvo-lab-check.sh TARVO_DIR DRIVER_EXE EMULATOR_CTL SHOT_DIR
 #
 # The schedule is set to the minute the program will be running in and the minute after, so the

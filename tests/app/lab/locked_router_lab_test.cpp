@@ -2,7 +2,7 @@
 // "quay", the configured one, and "stranger" at another address, and a host posing as a third
 // ("harvester"). Credentials go to quay only, by its address; the others answer every search and
 // are never given anything.
-#include "lab_program.h"
+#include "lab_program_fixture.h"
 #include "password_codec.h"
 #include "router_unlock.h"
 

@@ -6,7 +6,7 @@
 #include "publish_commands.h"
 #include "publish_fakes.h"
 #include "qt_query_timer.h"
-#include "real_window_core.h"
+#include "real_window_core_fixture.h"
 #include "upload_picture.h"
 
 #include <QAction>

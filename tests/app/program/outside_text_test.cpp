@@ -1,11 +1,11 @@
 // Text from outside the program in every kind of window that shows it: the characters come out
 // as they are, markup does nothing, and an `&` is no shortcut mark.
 #include "frm_about.h"
-#include "markup_probe.h"
+#include "markup_probe_fixture.h"
 #include "menu_settings_effects.h"
 #include "message_boxes.h"
 #include "outside_text.h"
-#include "real_window_core.h"
+#include "real_window_core_fixture.h"
 #include "system_tray.h"
 
 #include <QAction>

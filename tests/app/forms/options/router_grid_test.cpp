@@ -1,5 +1,5 @@
 // The router list and the dial entries that come from the chosen router.
-#include "markup_probe.h"
+#include "markup_probe_fixture.h"
 #include "option_fixture.h"
 #include "outside_text.h"
 

@@ -4,7 +4,7 @@
 #include "dns_publication.h"
 #include "form_commands.h"
 #include "frm_main.h"
-#include "real_window_core.h"
+#include "real_window_core_fixture.h"
 
 #include <QAction>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "form_commands.h"
 #include "frm_main.h"
 #include "frm_msg.h"
-#include "real_window_core.h"
+#include "real_window_core_fixture.h"
 
 #include <QAction>
 #include <QApplication>

@@ -4,7 +4,7 @@
 // (tools/lab/lab.sh) with the system bus pointed nowhere and without CAP_SYS_TIME.
 #include "core_state.h"
 #include "logind_session_end.h"
-#include "mock_bus.h"
+#include "mock_bus_fixture.h"
 #include "password_codec.h"
 #include "ports.h"
 #include "registered_programs.h"

@@ -3,7 +3,7 @@
 #include "core_fakes.h"
 #include "end_windows.h"
 #include "logind_session_end.h"
-#include "mock_bus.h"
+#include "mock_bus_fixture.h"
 #include "system_clocks.h"
 
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 #include "frm_main.h"
 #include "frm_msg.h"
 #include "menu_settings_effects.h"
-#include "real_window_core.h"
+#include "real_window_core_fixture.h"
 #include "settings.h"
 #include "traffic_monitor.h"
 

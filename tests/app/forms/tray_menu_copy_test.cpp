@@ -2,7 +2,7 @@
 // menu keeps its own entries for assistive technologies.
 #include "form_commands.h"
 #include "frm_main.h"
-#include "real_window_core.h"
+#include "real_window_core_fixture.h"
 
 #include <QAccessible>
 #include <QAction>

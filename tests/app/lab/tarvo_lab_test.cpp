@@ -1,6 +1,7 @@
 // Tarvo in the virtual LAN, on a private display, driven through its widgets (see
-// lab_program.h). Each test is one ctest entry: the program quits the application when it ends.
-#include "lab_program.h"
+// lab_program_fixture.h). Each test is one ctest entry: the program quits the application when it
+// ends.
+#include "lab_program_fixture.h"
 
 #include <QAction>
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 // through a mock timedated on a private bus. Run by lab.sh with daytime-setup.sh and pc-hosts.sh.
 #include "clock_correction.h"
 #include "core_fakes.h"
-#include "mock_bus.h"
+#include "mock_bus_fixture.h"
 #include "system_clocks.h"
 #include "tcp_daytime_connection.h"
 #include "time_servers.h"

@@ -4,7 +4,7 @@
 #include "about_window.h"
 #include "frm_main.h"
 #include "frm_msg.h"
-#include "real_window_core.h"
+#include "real_window_core_fixture.h"
 #include "settings.h"
 #include "system_facts.h"
 
