@@ -103,7 +103,7 @@ QCoro::Task<> BasMain::Connect(LineTarget t) {
         const std::int32_t started = co_await dialRequest;
         // A request refused at once posts no completion; waiting for one would never end.
         if (started < 0) state.DoneFlag = state.ConnectDoneFlag = true;
-        trayIcon.TraySetPicture(TRAY_REQUEST);
+        trayIcon.TraySetPicture(kTrayRequest);
         // A completion that never comes ends the wait after the library's own bound; the poll
         // below reads what the line did.
         auto dialCompletion =
@@ -142,7 +142,7 @@ QCoro::Task<> BasMain::connectFinish(bool failed, LineTarget t) {
             p_.messages.show(QStringLiteral("接続できませんでした。"), kConnectionTitle,
                              MessageIcon::None);
         }
-        trayIcon.TraySetPicture(TRAY_FAILED);
+        trayIcon.TraySetPicture(kTrayFailed);
         state.ConnectInProgress = false;
         co_await PollStatus(t);
     }
@@ -178,7 +178,7 @@ void BasMain::KeepCancelWindow() {
 }
 
 QCoro::Task<> BasMain::Disconnect(LineTarget t) {
-    trayIcon.TraySetPicture(TRAY_REQUEST);
+    trayIcon.TraySetPicture(kTrayRequest);
     p_.window.setStatusText(DestinationText() + QStringLiteral("   切断中"));
     state.Notify.message = MSG_DISCONNECT_DONE;
     if (!t.record) {
@@ -237,7 +237,7 @@ QCoro::Task<> BasMain::RefreshMainWindow() {
 int BasMain::FindSelectedRouter() {
     const QString ip = p_.settings.IP();
     if (ip == kNoRouterAddress) return 0;
-    for (int i = 0; i < ROUTER_TABLE_SIZE; ++i)
+    for (int i = 0; i < kRouterTableSize; ++i)
         if (FormatIp(state.RouterTable[static_cast<std::size_t>(i)].address) == ip) return i;
     // Not found: no router at all rather than the first one, which is somebody else's.
     return -1;

@@ -50,7 +50,7 @@ QCoro::Task<> BasMain::startUpJob(bool show) {
     state.LinkState = LINK_OFF;
     co_await RefreshMainWindow();
     state.SelectedRouter = FindSelectedRouter();
-    if (!trayIcon.TrayAdd(TRAY_IDLE, kTrayTip)) {
+    if (!trayIcon.TrayAdd(kTrayIdle, kTrayTip)) {
         trayIcon.TrayRetryCount = 1;
         p_.window.setIconTimer(5000);
     }
@@ -78,7 +78,7 @@ QCoro::Task<int> BasMain::FindRouters() {
     state.DoneFlag = false;
     state.FindDoneFlag = false;
     state.Notify.message = MSG_FIND_DONE;
-    auto searchRequest = router_.Find(state.Notify, ROUTER_TABLE_SIZE);
+    auto searchRequest = router_.Find(state.Notify, kRouterTableSize);
     co_await searchRequest;
     auto searchCompletion =
         line_.until([this] { return state.FindDoneFlag; }, p_.clock.nowMs() + 10000);

@@ -10,9 +10,9 @@ bool names(const RouterRecord &record, const QString &ip) {
 }
 } // namespace
 
-RouterRecord *ConfiguredRouter(std::array<RouterRecord, ROUTER_TABLE_SIZE> &table, int index,
+RouterRecord *ConfiguredRouter(std::array<RouterRecord, kRouterTableSize> &table, int index,
                                const QString &ip) {
-    if (index < 0 || index >= ROUTER_TABLE_SIZE) return nullptr;
+    if (index < 0 || index >= kRouterTableSize) return nullptr;
     RouterRecord &record = table[static_cast<std::size_t>(index)];
     return names(record, ip) ? &record : nullptr;
 }
@@ -20,7 +20,7 @@ RouterRecord *ConfiguredRouter(std::array<RouterRecord, ROUTER_TABLE_SIZE> &tabl
 bool ConfiguredRouterMissing(const CoreState &state, const QString &ip) {
     if (ip == kNoRouterAddress) return false;
     const int i = state.SelectedRouter;
-    return i < 0 || i >= ROUTER_TABLE_SIZE ||
+    return i < 0 || i >= kRouterTableSize ||
            !names(state.RouterTable[static_cast<std::size_t>(i)], ip);
 }
 

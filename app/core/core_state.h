@@ -16,7 +16,7 @@ inline constexpr std::uint32_t MSG_TRAY = 1124;
 inline constexpr std::int32_t WM_LBUTTONDOWN = 513;
 inline constexpr std::int32_t WM_RBUTTONDOWN = 516;
 
-inline constexpr int ROUTER_TABLE_SIZE = 32;
+inline constexpr int kRouterTableSize = 32;
 
 enum LinkState : int {
     LINK_UNKNOWN = -1,
@@ -41,7 +41,7 @@ struct ConnectionInfo {
 
 // One per process; other modules of the program read it, so the names follow the original's.
 struct CoreState {
-    std::array<RouterRecord, ROUTER_TABLE_SIZE> RouterTable{};
+    std::array<RouterRecord, kRouterTableSize> RouterTable{};
     std::int32_t RouterCount = 0;
     std::int32_t LibraryVersion = 0;
     NotifyTarget Notify{};

@@ -22,13 +22,13 @@ void LineIndicators::ShowLine(int condition, const std::optional<ConditionExReco
 
     switch (condition) {
     case LINE_OFF:
-        trayIcon_.TraySetPicture(TRAY_UNKNOWN);
+        trayIcon_.TraySetPicture(kTrayUnknown);
         enable({Command::TrayEnd}, true);
         window_.setCaption(QString());
         state_.LinkState = LINK_OFF;
         break;
     case LINE_IDLE:
-        trayIcon_.TraySetPicture(TRAY_IDLE);
+        trayIcon_.TraySetPicture(kTrayIdle);
         if (!state_.ConnectInProgress)
             enable({Command::CmdIN, Command::CmdStart, Command::TrayConnect, Command::TrayRenzoku,
                     Command::TrayEnd},
@@ -42,7 +42,7 @@ void LineIndicators::ShowLine(int condition, const std::optional<ConditionExReco
         state_.LinkState = LINK_BUSY;
         break;
     case LINE_CONNECTED:
-        trayIcon_.TraySetPicture(modules_.uploadBusy() ? TRAY_UPLOADING : TRAY_CONNECTED);
+        trayIcon_.TraySetPicture(modules_.uploadBusy() ? kTrayUploading : kTrayConnected);
         // A connected line always comes with its extended condition; without one the texts of
         // the last connected poll stay.
         if (ex) state_.CurrentCondition = *ex;
@@ -55,7 +55,7 @@ void LineIndicators::ShowLine(int condition, const std::optional<ConditionExReco
         state_.LinkState = LINK_CONNECTED;
         break;
     default:
-        trayIcon_.TraySetPicture(TRAY_UNKNOWN);
+        trayIcon_.TraySetPicture(kTrayUnknown);
         enable({Command::TrayEnd}, true);
         window_.setCaption(QString());
         state_.LinkState = LINK_UNKNOWN;

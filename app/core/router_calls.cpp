@@ -17,7 +17,7 @@ LineQueue::CallAwaiter RouterCalls::Find(NotifyTarget notify, std::int32_t max) 
 QCoro::Task<FoundRouters> RouterCalls::GetInformation() {
     // The worker writes into memory of its own: a job that stops meanwhile takes its frame along.
     auto found = std::make_shared<FoundRouters>();
-    found->count = ROUTER_TABLE_SIZE;
+    found->count = kRouterTableSize;
     auto request = line_.call(LibraryCall::GetInformation, [library = &library_, found] {
         return library->GetInformation(found->table.data(), &found->count);
     });

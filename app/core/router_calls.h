@@ -13,7 +13,7 @@ namespace tarvo {
 
 // The routers a search found, as the library hands them over.
 struct FoundRouters {
-    std::array<RouterRecord, ROUTER_TABLE_SIZE> table{};
+    std::array<RouterRecord, kRouterTableSize> table{};
     std::int32_t count = 0;
 };
 

@@ -61,7 +61,7 @@ void TrayIcon::TrayMouse(std::int32_t wParam, std::int32_t lParam) {
 
 void TrayIcon::TimerIconTick() {
     TrayDelete();
-    const bool added = TrayAdd(TRAY_IDLE, tip_);
+    const bool added = TrayAdd(kTrayIdle, tip_);
     // The poll sets the picture for the line as it is now.
     requestPoll_();
     if (added) {

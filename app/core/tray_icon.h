@@ -10,12 +10,12 @@ namespace tarvo {
 
 inline const QString kTrayTip = QStringLiteral("Tarvo");
 
-inline constexpr int TRAY_FAILED = 0;
-inline constexpr int TRAY_REQUEST = 1;
-inline constexpr int TRAY_CONNECTED = 2;
-inline constexpr int TRAY_UPLOADING = 3;
-inline constexpr int TRAY_UNKNOWN = 98;
-inline constexpr int TRAY_IDLE = 99;
+inline constexpr int kTrayFailed = 0;
+inline constexpr int kTrayRequest = 1;
+inline constexpr int kTrayConnected = 2;
+inline constexpr int kTrayUploading = 3;
+inline constexpr int kTrayUnknown = 98;
+inline constexpr int kTrayIdle = 99;
 
 // The task-tray icon: the picture of the line, the clicks on it, and the retries while the
 // desktop has no tray to put it in.

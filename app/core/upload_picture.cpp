@@ -9,8 +9,8 @@ void PollForUpload(BasMain &core, bool uploadBusy) {
     core.RequestPoll();
     // The poll may wait behind another job: the picture the upload changes follows at once.
     const int picture = core.trayIcon.TrayPicture;
-    if (picture == TRAY_CONNECTED || picture == TRAY_UPLOADING)
-        core.trayIcon.TraySetPicture(uploadBusy ? TRAY_UPLOADING : TRAY_CONNECTED);
+    if (picture == kTrayConnected || picture == kTrayUploading)
+        core.trayIcon.TraySetPicture(uploadBusy ? kTrayUploading : kTrayConnected);
 }
 
 } // namespace tarvo

@@ -55,6 +55,8 @@ class LineEngine final : public LineModules {
         settings::SettingsEffects &effects;
         FtpTransfer &ftp;
         HttpsGet &https;
+        // Null where the system cannot update by RFC 2136.
+        DnsUpdateMethod *rfc2136;
         ClipboardPort &clipboard;
         ProgramLauncher &launcher;
         SystemClock &systemClock;
@@ -122,7 +124,7 @@ class LineEngine final : public LineModules {
         IpPublisher::Ports{ports.ftp, timerWatch4, ports.messages, ports.clipboard, lanAddress,
                            ports.window, core.state.Info, store.ConnectionStart, settingsView,
                            ports.process, [this] { PollForUpload(core, publisher.UploadBusy); }}};
-    DnsPublication dns{DnsPublication::Ports{ports.https, events, alarm, wallClock},
+    DnsPublication dns{DnsPublication::Ports{ports.https, events, alarm, wallClock, ports.rfc2136},
                        ports.process.dataFolder(), QCoreApplication::applicationVersion(),
                        store.Dns};
 

@@ -26,6 +26,28 @@ namespace {
 constexpr int kHeightPixels = 1920 / 15;
 constexpr int kWidthPixels = 360;
 
+struct TimerName {
+    MainTimer which;
+    const char *name;
+};
+constexpr std::array<TimerName, kMainTimerCount> kTimerNames{{
+    {MainTimer::Timer, "Timer"},
+    {MainTimer::TimerStart, "TimerStart"},
+    {MainTimer::TimerIcon, "TimerIcon"},
+    {MainTimer::TimerWatch, "TimerWatch"},
+    {MainTimer::TimerWatch2, "TimerWatch2"},
+    {MainTimer::TimerWatch3, "TimerWatch3"},
+    {MainTimer::TimerWatch4, "TimerWatch4"},
+    {MainTimer::TimerWatch5, "TimerWatch5"},
+}};
+// Every timer is made exactly once: the table lists the enumerators in their order.
+constexpr bool InEnumOrder() {
+    for (std::size_t i = 0; i < kTimerNames.size(); ++i)
+        if (static_cast<std::size_t>(kTimerNames[i].which) != i) return false;
+    return true;
+}
+static_assert(InEnumOrder());
+
 // The window that was last active among the program's own, menus left aside: with the program
 // in the background, the desktop has no active window of ours but the user's last one counts.
 QPointer<QWidget> lastActiveForm;
@@ -144,13 +166,12 @@ void FrmMain::buildControls() {
     for (QLabel *l : {label1, lblCount_, lblIp_, statusText_})
         l->setTextFormat(Qt::PlainText);
 
-    for (const char *name : {"Timer", "TimerStart", "TimerIcon", "TimerWatch", "TimerWatch2",
-                             "TimerWatch3", "TimerWatch4", "TimerWatch5"}) {
+    for (const auto &[which, name] : kTimerNames) {
         auto *t = new QTimer(this);
         t->setObjectName(QString::fromLatin1(name));
+        timers_[static_cast<std::size_t>(which)] = t;
     }
-    timerIcon_ = timer(QStringLiteral("TimerIcon"));
-    connect(timerIcon_, &QTimer::timeout, this, &FrmMain::iconTimerTick);
+    connect(timer(MainTimer::TimerIcon), &QTimer::timeout, this, &FrmMain::iconTimerTick);
 }
 
 QAction *FrmMain::addEntry(QMenu *menu, const char *name, const QString &text, Command command) {
@@ -247,10 +268,6 @@ void FrmMain::buildMenus() {
 QAction *FrmMain::action(Command command) const {
     auto it = controls_.find(command);
     return it == controls_.end() ? nullptr : qobject_cast<QAction *>(it->second.data());
-}
-
-QTimer *FrmMain::timer(const QString &name) const {
-    return findChild<QTimer *>(name, Qt::FindDirectChildrenOnly);
 }
 
 void FrmMain::setCommandAvailable(Command command, bool available) {
@@ -363,9 +380,9 @@ void FrmMain::offerTrayMenu(bool inWindow) {
 
 void FrmMain::setIconTimer(int periodMs) {
     if (periodMs > 0)
-        timerIcon_->start(periodMs);
+        timer(MainTimer::TimerIcon)->start(periodMs);
     else
-        timerIcon_->stop();
+        timer(MainTimer::TimerIcon)->stop();
 }
 
 void FrmMain::unload() {

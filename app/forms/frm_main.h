@@ -4,6 +4,8 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <array>
+#include <cstddef>
 #include <map>
 #include <set>
 
@@ -14,6 +16,20 @@ class QPushButton;
 class QTimer;
 
 namespace tarvo {
+
+// The main window's timers. Each QTimer's objectName is its enumerator's name, so that a wrong
+// name fails to compile instead of finding nothing at run time.
+enum class MainTimer {
+    Timer,       // the schedule, every second
+    TimerStart,  // the registered programs' launches
+    TimerIcon,   // retries putting the icon into the tray
+    TimerWatch,  // the connection watch
+    TimerWatch2, // the clock correction's watch
+    TimerWatch3, // the clock correction's queries
+    TimerWatch4, // the IP page's uploads
+    TimerWatch5, // the router search
+};
+inline constexpr std::size_t kMainTimerCount = 8;
 
 // The main window: buttons, the attempt counter, the router's address, a status bar, and the
 // tray and IP menus it owns. It only shows what the core tells it and reports what the user did.
@@ -54,7 +70,7 @@ class FrmMain : public QMainWindow, public MainWindowPort {
     QAction *trayMenuEntry() const { return trayMenuEntry_; }
     bool offersTrayMenu() const { return offersTrayMenu_; }
     QAction *action(Command command) const;
-    QTimer *timer(const QString &name) const;
+    QTimer *timer(MainTimer which) const { return timers_[static_cast<std::size_t>(which)]; }
 
   signals:
     void commandTriggered(tarvo::Command command);
@@ -87,7 +103,7 @@ class FrmMain : public QMainWindow, public MainWindowPort {
     QString caption_; // as the core set it; the title bar shows it through TitleText
     QLabel *lblCount_ = nullptr;
     QLabel *lblIp_ = nullptr;
-    QTimer *timerIcon_ = nullptr;
+    std::array<QTimer *, kMainTimerCount> timers_{};
     bool unloading_ = false;
 };
 

@@ -13,16 +13,16 @@ void show(FrmMain &w, const char *name, bool visible) {
     if (QAction *a = w.findChild<QAction *>(QString::fromLatin1(name))) a->setVisible(visible);
 }
 
-QString timerName(settings::WatchTimer timer) {
+MainTimer mainTimer(settings::WatchTimer timer) {
     switch (timer) {
     case settings::WatchTimer::Connection:
-        return QStringLiteral("TimerWatch");
+        return MainTimer::TimerWatch;
     case settings::WatchTimer::Clock:
-        return QStringLiteral("TimerWatch2");
+        return MainTimer::TimerWatch2;
     case settings::WatchTimer::RouterSearch:
-        return QStringLiteral("TimerWatch5");
+        return MainTimer::TimerWatch5;
     }
-    return {};
+    return MainTimer::TimerWatch;
 }
 } // namespace
 
@@ -44,11 +44,11 @@ void MenuSettingsEffects::fillTimeServerList() {
 }
 
 void MenuSettingsEffects::armWatchTimer(settings::WatchTimer timer) {
-    if (QTimer *t = window_.timer(timerName(timer))) t->start(60000);
+    window_.timer(mainTimer(timer))->start(60000);
 }
 
 void MenuSettingsEffects::stopWatchTimer(settings::WatchTimer timer) {
-    if (QTimer *t = window_.timer(timerName(timer))) t->stop();
+    window_.timer(mainTimer(timer))->stop();
 }
 
 void MenuSettingsEffects::showPopupMenus(const settings::PopupMenuView &view) {

@@ -2,7 +2,6 @@
 
 #include "bas_main.h"
 #include "clock_correction.h"
-#include "dns_publication.h"
 
 namespace tarvo {
 
@@ -70,7 +69,7 @@ bool ProgramOptionHost::tryCredentials(const QString &address, const QByteArray 
 }
 
 std::optional<QString> ProgramOptionHost::dnsMethodUnavailable(int method) const {
-    return DnsPublication::methodUnavailable(method);
+    return method == 1 ? rfc2136Unavailable_ : std::nullopt;
 }
 
 void ProgramOptionHost::startTimeTest(int index) {

@@ -28,6 +28,8 @@ class ProgramOptionHost : public options::OptionHost {
 
     // Set where the upload cannot do FTPS.
     void setFtpsUnavailable(std::optional<QString> why) { ftpsUnavailable_ = std::move(why); }
+    // Set where the system cannot update the DNS by RFC 2136 (method 1).
+    void setRfc2136Unavailable(std::optional<QString> why) { rfc2136Unavailable_ = std::move(why); }
     void dnsSettingsStored() override {
         if (dnsStored) dnsStored();
     }
@@ -52,6 +54,7 @@ class ProgramOptionHost : public options::OptionHost {
     ClockCorrection &clock_;
     ProcessPort &process_;
     std::optional<QString> ftpsUnavailable_;
+    std::optional<QString> rfc2136Unavailable_;
 };
 
 } // namespace tarvo

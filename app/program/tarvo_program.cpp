@@ -28,12 +28,6 @@
 
 namespace tarvo {
 
-namespace {
-QTimer &timer(FrmMain &window, const char *name) {
-    return *window.timer(QString::fromLatin1(name));
-}
-} // namespace
-
 // The desktop's own objects around the engine. The secondary windows the core reaches are the
 // monitor, About and the options dialog, made after the engine they show; the core reaches them
 // only once start-up runs.
@@ -52,7 +46,7 @@ struct TarvoProgram::Parts final : SecondaryWindows {
     ApplicationProcess process{options.dataFolder.isEmpty()
                                    ? ChooseDataFolder(QCoreApplication::applicationDirPath())
                                    : options.dataFolder,
-                               timer(window, "Timer")};
+                               *window.timer(MainTimer::Timer)};
     LineEngine engine{LineEngine::Ports{
         window,
         cancelWindow,
@@ -64,16 +58,17 @@ struct TarvoProgram::Parts final : SecondaryWindows {
         effects,
         platform.ftp,
         platform.https,
+        platform.rfc2136(),
         clipboard,
         platform.launcher,
         platform.systemClock,
-        timer(window, "Timer"),
-        timer(window, "TimerWatch"),
-        timer(window, "TimerWatch2"),
-        timer(window, "TimerWatch5"),
-        timer(window, "TimerWatch3"),
-        timer(window, "TimerStart"),
-        timer(window, "TimerWatch4"),
+        *window.timer(MainTimer::Timer),
+        *window.timer(MainTimer::TimerWatch),
+        *window.timer(MainTimer::TimerWatch2),
+        *window.timer(MainTimer::TimerWatch5),
+        *window.timer(MainTimer::TimerWatch3),
+        *window.timer(MainTimer::TimerStart),
+        *window.timer(MainTimer::TimerWatch4),
         *this,
         process,
         QCoreApplication::applicationDirPath(),
@@ -116,6 +111,7 @@ TarvoProgram::TarvoProgram(Options options) {
     p.window.setWindowIcon(TrayPicture(99));
     p.windowMessages.attachWindow(p.window);
     p.optionHost.setFtpsUnavailable(NativePlatform::ftpsUnavailable());
+    p.optionHost.setRfc2136Unavailable(NativePlatform::rfc2136Unavailable());
     ConnectForms(p.window, p.cancelWindow, e.core);
     QObject::connect(&p.window, &FrmMain::commandTriggered, &p.window, [&p](Command c) {
         if (c == Command::MnuOption || c == Command::TrayOption) p.optionDialog.ShowOptions();
@@ -150,7 +146,7 @@ TarvoProgram::TarvoProgram(Options options) {
     });
     // The schedule runs from the window's creation; before the settings are loaded it finds
     // AutoStart 0 and does nothing.
-    p.window.timer(QStringLiteral("Timer"))->start(1000);
+    p.window.timer(MainTimer::Timer)->start(1000);
 }
 
 TarvoProgram::~TarvoProgram() = default;

@@ -1,5 +1,5 @@
-// Publishing the address by DNS as both front ends have it: the methods this system offers and
-// the publisher over them, made once in the order they need.
+// Publishing the address by DNS as both front ends have it: dyndns2, the RFC 2136 method the
+// system offers if any, and the publisher over them, made once in the order they need.
 #pragma once
 
 #include "dns_publisher.h"
@@ -8,7 +8,6 @@
 
 #include <QString>
 #include <memory>
-#include <optional>
 
 namespace tarvo {
 
@@ -19,6 +18,8 @@ class DnsPublication {
         const Clock &clock;
         Alarm &alarm;
         const WallClock &wall;
+        // Null where the system cannot update by RFC 2136: the publisher refuses method 1.
+        DnsUpdateMethod *rfc2136;
     };
     // `dataFolder` holds DNS.state; `version` is the program's, for the User-Agent.
     DnsPublication(Ports ports, const QString &dataFolder, const QString &version,
@@ -28,14 +29,11 @@ class DnsPublication {
     DnsPublication &operator=(const DnsPublication &) = delete;
 
     DnsPublisher &publisher() { return *publisher_; }
-    // Why this system cannot publish by `method` (1 or 2), in the user's words.
-    static std::optional<QString> methodUnavailable(int method);
     // What a poll of the line or a command of the user gives the publisher is published only
     // when some method is chosen.
     bool configured() const { return publisher_->keys().DNS == 1 || publisher_->keys().DNS == 2; }
 
   private:
-    std::unique_ptr<DnsUpdateMethod> rfc2136_;
     Dyndns2Method dyndns2_;
     std::unique_ptr<DnsPublisher> publisher_;
 };

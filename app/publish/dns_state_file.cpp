@@ -163,7 +163,7 @@ std::vector<Entry> LoadStateFile(const std::filesystem::path &file) {
 }
 
 bool SaveStateFile(const std::filesystem::path &file, const std::vector<Entry> &entries) {
-    return settings::replaceFileAtomically(file, FormatStateFile(entries));
+    return settings::ReplaceFileAtomically(file, FormatStateFile(entries));
 }
 
 } // namespace tarvo::dnsstate

@@ -78,7 +78,7 @@ Dyndns2Method::~Dyndns2Method() {
     cancel();
 }
 
-std::string Dyndns2Method::UpdateUrl(const std::string &server, const std::string &host,
+std::string Dyndns2Method::updateUrl(const std::string &server, const std::string &host,
                                      const std::string &address) {
     if (!startsWithHttps(server)) return {};
     // A fragment would take the parameters with it.
@@ -94,7 +94,7 @@ std::int64_t Dyndns2Method::nowSeconds() const {
 void Dyndns2Method::start(DnsJob job, Done done) {
     const settings::DnsKeys &k = job.keys;
     const QString address = job.address;
-    const std::string url = UpdateUrl(k.DNSServer, k.DNSHost, address.toStdString());
+    const std::string url = updateUrl(k.DNSServer, k.DNSHost, address.toStdString());
     if (url.empty()) {
         done(DnsRefused(address, QStringLiteral("更新URLが https:// で始まっていません")));
         return;

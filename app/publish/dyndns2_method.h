@@ -24,7 +24,7 @@ class Dyndns2Method : public DnsUpdateMethod {
 
     // The request's URL: `server` with hostname and myip added; empty when `server` is not an
     // https:// URL.
-    static std::string UpdateUrl(const std::string &server, const std::string &host,
+    static std::string updateUrl(const std::string &server, const std::string &host,
                                  const std::string &address);
 
   private:

@@ -11,6 +11,7 @@
 #include "line_engine.h"
 #include "line_status.h"
 #include "logind_session_end.h"
+#include "rfc2136_method.h"
 #include "service_log.h"
 #include "service_manager.h"
 #include "service_options.h"
@@ -79,6 +80,7 @@ struct TarvoService::Parts {
     ChildProgramLauncher launcher;
     CurlFtpTransfer ftp;
     CurlHttpsGet https;
+    Rfc2136Method rfc2136;
     NoClipboard clipboard;
     QTimer mainTimer;
     QTimer timerWatch3;
@@ -97,6 +99,7 @@ struct TarvoService::Parts {
         effects,
         ftp,
         https,
+        &rfc2136,
         clipboard,
         launcher,
         systemClock,

@@ -90,7 +90,7 @@ ScopedWriteCall::~ScopedWriteCall() {
     g_write = previous_;
 }
 
-bool replaceFileAtomically(const std::filesystem::path &file, std::string_view bytes) {
+bool ReplaceFileAtomically(const std::filesystem::path &file, std::string_view bytes) {
     const std::string target = resolveTarget(file);
     std::string folder = std::filesystem::path(target).parent_path().string();
     if (folder.empty()) folder = ".";

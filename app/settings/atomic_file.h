@@ -15,7 +15,7 @@ namespace tarvo::settings {
 // it names is the one replaced, unless the link lies in a folder others can write
 // (FolderOthersCanWrite). False, with `file` as it was, when any step fails, when an existing
 // `file` is not writable by this user, or when it is such a link.
-bool replaceFileAtomically(const std::filesystem::path &file, std::string_view bytes);
+bool ReplaceFileAtomically(const std::filesystem::path &file, std::string_view bytes);
 
 // Whether someone other than this user and root could add, replace or remove entries in
 // `folder`: it is owned by another user, or writable by its group or by others. True when it

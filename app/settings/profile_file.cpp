@@ -148,7 +148,7 @@ bool ProfileEdit::remove(std::string_view section, std::string_view key) {
 bool ProfileEdit::commit() {
     if (!readable_) return false;
     if (after_ == before_) return true;
-    if (!replaceFileAtomically(file_, after_)) return false;
+    if (!ReplaceFileAtomically(file_, after_)) return false;
     before_ = after_;
     return true;
 }

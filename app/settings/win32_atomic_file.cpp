@@ -38,7 +38,7 @@ ScopedWriteCall::~ScopedWriteCall() {
     g_write = previous_;
 }
 
-bool replaceFileAtomically(const std::filesystem::path &file, std::string_view bytes) {
+bool ReplaceFileAtomically(const std::filesystem::path &file, std::string_view bytes) {
     const std::wstring target = file.wstring();
     std::wstring folder = file.parent_path().wstring();
     if (folder.empty()) folder = L".";

@@ -65,7 +65,7 @@ void FrmOption::FillRouterGrid() {
     for (int c = 0; c < 5; ++c)
         grid_->setColumnWidth(c, kColumnTwips[c] / 15);
 
-    const int count = std::min(p_.core.RouterCount, ROUTER_TABLE_SIZE);
+    const int count = std::min(p_.core.RouterCount, kRouterTableSize);
     for (int k = 0; k < count; ++k) {
         if (p_.core.RouterTable[static_cast<std::size_t>(k)].address == 0) break;
         grid_->insertRow(k);
@@ -109,7 +109,7 @@ AuthPrompt *FrmOption::authPrompt() const {
 
 void FrmOption::updateAuthButton() {
     const int row = grid_->currentRow();
-    const bool locked = row >= 0 && row < ROUTER_TABLE_SIZE && row < grid_->rowCount() &&
+    const bool locked = row >= 0 && row < kRouterTableSize && row < grid_->rowCount() &&
                         IsLocked(p_.core.RouterTable[static_cast<std::size_t>(row)]);
     control(QStringLiteral("cmdAuth"))->setEnabled(locked);
 }
@@ -203,7 +203,7 @@ namespace {
 // shown must be that router's, never another one's.
 std::optional<int> locate(const CoreState &core, const QString &ip) {
     if (ip == kNoRouter) return std::nullopt;
-    const int at = FindRouter(core.RouterTable.data(), ROUTER_TABLE_SIZE, ip);
+    const int at = FindRouter(core.RouterTable.data(), kRouterTableSize, ip);
     if (FormatIp(core.RouterTable[static_cast<std::size_t>(at)].address) != ip) return std::nullopt;
     return at;
 }
@@ -309,7 +309,7 @@ bool FrmOption::chooseRow(int row) {
 
 void FrmOption::gridClicked(int row) {
     if (!chooseRow(row)) return;
-    if (row >= ROUTER_TABLE_SIZE || !IsLocked(p_.core.RouterTable[static_cast<std::size_t>(row)]))
+    if (row >= kRouterTableSize || !IsLocked(p_.core.RouterTable[static_cast<std::size_t>(row)]))
         return;
     // A locked router chosen: its stored credentials are tried, or the user is asked for them.
     const QString ip = QString::fromStdString(p_.store.Standard.IP);

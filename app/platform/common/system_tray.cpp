@@ -11,7 +11,7 @@ namespace {
 constexpr std::int32_t kIconId = 1;
 }
 
-QString SystemTray::ToolTipOf(const QString &tip) {
+QString SystemTray::toolTipOf(const QString &tip) {
     return RichTextOf(tip);
 }
 
@@ -39,7 +39,7 @@ bool SystemTray::add(int picture, const QString &tip) {
 void SystemTray::showToolTip() {
     if (!icon_) return;
     icon_->setToolTip(
-        ToolTipOf(statusLine_.isEmpty() ? tip_ : tip_ + QLatin1Char('\n') + statusLine_));
+        toolTipOf(statusLine_.isEmpty() ? tip_ : tip_ + QLatin1Char('\n') + statusLine_));
 }
 
 void SystemTray::setStatusLine(const QString &line) {
@@ -54,7 +54,7 @@ bool SystemTray::setPicture(int picture) {
 }
 
 void SystemTray::setTip(const QString &tip) {
-    if (icon_) icon_->setToolTip(ToolTipOf(tip));
+    if (icon_) icon_->setToolTip(toolTipOf(tip));
 }
 
 bool SystemTray::remove() {

@@ -29,7 +29,7 @@ class SystemTray : public QObject, public TrayPort {
 
     // The icon's tooltip for `tip`: the tray shows tooltips as rich text, so the text is escaped
     // to show as it is.
-    static QString ToolTipOf(const QString &tip);
+    static QString toolTipOf(const QString &tip);
 
   private:
     const WindowMessageBridge &window_;

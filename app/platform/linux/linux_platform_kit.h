@@ -6,6 +6,7 @@
 #include "desktop_help_viewer.h"
 #include "linux_program_launcher.h"
 #include "logind_session_end.h"
+#include "rfc2136_method.h"
 #include "single_instance.h"
 #include "system_clocks.h"
 #include "system_facts.h"
@@ -31,8 +32,11 @@ struct NativePlatform {
     CurlHttpsGet https;
     LinuxSystemFacts systemFacts;
     DesktopSystemInfoTool sysInfoTool;
+    Rfc2136Method rfc2136Update;
 
     static std::optional<QString> ftpsUnavailable() { return std::nullopt; }
+    DnsUpdateMethod *rfc2136() { return &rfc2136Update; }
+    static std::optional<QString> rfc2136Unavailable() { return std::nullopt; }
 };
 
 } // namespace tarvo

@@ -10,6 +10,8 @@
 #include "win32_wininet_ftp_transfer.h"
 #include "win32_wininet_https_get.h"
 
+#include "dns_update_method.h"
+
 #include <optional>
 
 namespace tarvo {
@@ -31,6 +33,12 @@ struct NativePlatform {
 
     static std::optional<QString> ftpsUnavailable() {
         return QStringLiteral("Windows 版は FTPS(TLS) での転送に対応していません。");
+    }
+    // ldns is not built for this target.
+    DnsUpdateMethod *rfc2136() { return nullptr; }
+    static std::optional<QString> rfc2136Unavailable() {
+        return QStringLiteral("Windows 版は RFC 2136 による更新に対応していません"
+                              "（dyndns2 は使えます）。");
     }
 };
 

@@ -9,7 +9,7 @@ Win32ProgramLauncher::~Win32ProgramLauncher() {
         CloseHandle(entry.second);
 }
 
-QByteArray Win32ProgramLauncher::CommandLine(const QString &path, const QString &options) {
+QByteArray Win32ProgramLauncher::commandLine(const QString &path, const QString &options) {
     // Quoted: an unquoted path with a space lets CreateProcess try each shorter prefix as a
     // program of its own ("C:\Program.exe" for "C:\Program Files\...").
     QByteArray line = "\"" + path.toLocal8Bit() + "\" ";
@@ -19,7 +19,7 @@ QByteArray Win32ProgramLauncher::CommandLine(const QString &path, const QString 
 
 std::int32_t Win32ProgramLauncher::launch(const QString &path, const QString &options) {
     if (path.isEmpty() || path.contains(QLatin1Char('"'))) return 0;
-    QByteArray line = CommandLine(path, options);
+    QByteArray line = commandLine(path, options);
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};

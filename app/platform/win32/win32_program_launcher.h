@@ -27,7 +27,7 @@ class Win32ProgramLauncher : public ProgramLauncher {
     std::set<std::uint32_t> closePrograms(const std::vector<std::int32_t> &pids);
 
     // The command line a program is started with: the path quoted as one word, then the options.
-    static QByteArray CommandLine(const QString &path, const QString &options);
+    static QByteArray commandLine(const QString &path, const QString &options);
 
   private:
     // Started processes by id, with their process handles.

@@ -4,7 +4,7 @@
 
 namespace tarvo {
 
-unsigned int Win32SessionEnd::ExitFlags(EndRequest what) {
+unsigned int Win32SessionEnd::exitFlags(EndRequest what) {
     switch (what) {
     case EndRequest::PowerOff:
         return EWX_POWEROFF;
@@ -22,7 +22,7 @@ unsigned int Win32SessionEnd::ExitFlags(EndRequest what) {
 
 void Win32SessionEnd::request(EndRequest what) {
     // Only asks: whether Windows obeys is not looked at, the program ends either way.
-    ExitWindowsEx(ExitFlags(what), 0);
+    ExitWindowsEx(exitFlags(what), 0);
 }
 
 void EnableShutdownPrivilege() {

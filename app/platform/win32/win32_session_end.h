@@ -10,7 +10,7 @@ class Win32SessionEnd : public SessionEndPort {
   public:
     void request(EndRequest what) override;
     // The ExitWindowsEx flags of each request.
-    static unsigned int ExitFlags(EndRequest what);
+    static unsigned int exitFlags(EndRequest what);
 };
 
 // Enables SeShutdownPrivilege in the process's own token (the token stays open for the run).

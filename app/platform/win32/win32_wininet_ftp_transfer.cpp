@@ -27,9 +27,9 @@ int hexValue(char c) {
 } // namespace
 
 std::optional<FtpTarget> ParseFtpUrl(const std::string &url) {
-    constexpr std::string_view scheme = "ftp://";
-    if (url.compare(0, scheme.size(), scheme) != 0) return std::nullopt;
-    std::size_t pos = scheme.size();
+    constexpr std::string_view kScheme = "ftp://";
+    if (url.compare(0, kScheme.size(), kScheme) != 0) return std::nullopt;
+    std::size_t pos = kScheme.size();
     FtpTarget target;
     std::size_t hostEnd;
     if (pos < url.size() && url[pos] == '[') {

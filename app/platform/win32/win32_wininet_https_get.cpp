@@ -37,10 +37,10 @@ bool certificateError(DWORD error) {
 }
 
 bool isHttps(const std::string &url) {
-    constexpr std::string_view scheme = "https://";
-    if (url.size() <= scheme.size()) return false;
-    for (std::size_t i = 0; i < scheme.size(); ++i)
-        if (static_cast<char>(std::tolower(static_cast<unsigned char>(url[i]))) != scheme[i])
+    constexpr std::string_view kScheme = "https://";
+    if (url.size() <= kScheme.size()) return false;
+    for (std::size_t i = 0; i < kScheme.size(); ++i)
+        if (static_cast<char>(std::tolower(static_cast<unsigned char>(url[i]))) != kScheme[i])
             return false;
     return true;
 }

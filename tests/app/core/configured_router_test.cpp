@@ -54,7 +54,7 @@ class AbsentRouterTest : public ::testing::Test {
 TEST_F(AbsentRouterTest, NothingButDiscoveryReachesTheOtherRouters) {
     EXPECT_EQ(f.core.state.SelectedRouter, -1);
     EXPECT_EQ(f.core.state.LinkState, LINK_UNKNOWN);
-    EXPECT_EQ(f.tray.pictures.back(), TRAY_UNKNOWN);
+    EXPECT_EQ(f.tray.pictures.back(), kTrayUnknown);
     EXPECT_FALSE(dialCommandsEnabled());
 
     // Everything that could act on a router, by hand and on its own.
@@ -147,7 +147,7 @@ TEST_F(AbsentRouterTest, ARouterThatLeavesWithTheNextSearchIsDroppedNotReplaced)
 }
 
 TEST(ConfiguredRouterTest, AnEntryCountsOnlyWhenItIsTheOneTheSettingNames) {
-    std::array<RouterRecord, ROUTER_TABLE_SIZE> table{};
+    std::array<RouterRecord, kRouterTableSize> table{};
     table[0].address = kA;
     table[1].address = kC;
     const struct {

@@ -43,7 +43,7 @@ TEST_F(ConnectionTest, CountOneWithARouterThatNeverConnectsMakesTwoAttemptsWithP
     ASSERT_EQ(f.messages.shown.size(), 1u);
     EXPECT_EQ(f.messages.shown[0].text, kFailed);
     EXPECT_EQ(f.messages.shown[0].title, QStringLiteral("接続情報"));
-    EXPECT_NE(std::find(f.tray.pictures.begin(), f.tray.pictures.end(), TRAY_FAILED),
+    EXPECT_NE(std::find(f.tray.pictures.begin(), f.tray.pictures.end(), kTrayFailed),
               f.tray.pictures.end());
     EXPECT_FALSE(f.core.state.ConnectInProgress);
     EXPECT_FALSE(f.cancelWindow.loaded);
@@ -100,7 +100,7 @@ TEST_F(ConnectionTest, SuccessfulSingleAttemptReportsLogsAndShowsTheAddressAsCap
     EXPECT_EQ(f.services.logs, std::vector<LogKind>{LogKind::Connect});
     EXPECT_EQ(f.window.caption(), QStringLiteral("10.0.0.5"));
     EXPECT_EQ(f.core.state.LinkState, LINK_CONNECTED);
-    EXPECT_EQ(f.tray.pictures.back(), TRAY_CONNECTED);
+    EXPECT_EQ(f.tray.pictures.back(), kTrayConnected);
     EXPECT_TRUE(f.window.enabled[Command::CmdOut]);
     EXPECT_FALSE(f.window.enabled[Command::CmdIN]);
 }
@@ -238,7 +238,7 @@ TEST_F(ConnectionTest, NoRouterAddressMeansNoLibraryCallAndAnUnknownLine) {
     f.settle();
     EXPECT_EQ(f.library.conditionCalls, calls);
     EXPECT_EQ(f.core.state.LinkState, LINK_UNKNOWN);
-    EXPECT_EQ(f.tray.pictures.back(), TRAY_UNKNOWN);
+    EXPECT_EQ(f.tray.pictures.back(), kTrayUnknown);
     EXPECT_EQ(f.core.FindSelectedRouter(), 0);
 }
 

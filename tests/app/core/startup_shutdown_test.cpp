@@ -53,7 +53,7 @@ TEST(StartUpTest, DiscoveryPicksTheConfiguredRouterAndShowsTheWindowAtItsPlace) 
     EXPECT_EQ(f.core.state.Notify.window, 77u);
     EXPECT_EQ(f.window.geometry.topLeft(), QPoint(100, 60));
     EXPECT_TRUE(f.window.topmost);
-    EXPECT_EQ(f.tray.pictures.back(), TRAY_IDLE);
+    EXPECT_EQ(f.tray.pictures.back(), kTrayIdle);
     EXPECT_EQ(f.window.ipText, QStringLiteral("192.168.0.9"));
 }
 

@@ -29,7 +29,7 @@ TEST(TrayRetryTest, ATrayThatAppearsStopsTheRetriesAndGetsTheLinePicture) {
     f.core.trayIcon.TimerIconTick();
     EXPECT_EQ(f.window.iconTimer, 0);
     EXPECT_TRUE(f.tray.present);
-    EXPECT_EQ(f.tray.pictures.back(), TRAY_IDLE);
+    EXPECT_EQ(f.tray.pictures.back(), kTrayIdle);
 }
 
 TEST(TrayMouseTest, LeftClickTogglesBetweenWindowAndTray) {

@@ -21,12 +21,12 @@ TEST_F(UploadPicture, PollsTheLineWhenItIsFree) {
     PollForUpload(core, true);
     settle();
     EXPECT_EQ(library.conditionCalls, 1);
-    EXPECT_EQ(tray.pictures.back(), TRAY_UPLOADING);
+    EXPECT_EQ(tray.pictures.back(), kTrayUploading);
     services.upload = false;
     PollForUpload(core, false);
     settle();
     EXPECT_EQ(library.conditionCalls, 2);
-    EXPECT_EQ(tray.pictures.back(), TRAY_CONNECTED);
+    EXPECT_EQ(tray.pictures.back(), kTrayConnected);
 }
 
 TEST_F(UploadPicture, WhileAnotherJobHasTheLineOnlyTheConnectedPictureChangesAtOnce) {
@@ -35,9 +35,9 @@ TEST_F(UploadPicture, WhileAnotherJobHasTheLineOnlyTheConnectedPictureChangesAtO
         bool busy;
         int after;
     } cases[] = {
-        {TRAY_CONNECTED, true, TRAY_UPLOADING}, {TRAY_UPLOADING, false, TRAY_CONNECTED},
-        {TRAY_REQUEST, true, TRAY_REQUEST},     {TRAY_IDLE, false, TRAY_IDLE},
-        {TRAY_FAILED, true, TRAY_FAILED},
+        {kTrayConnected, true, kTrayUploading}, {kTrayUploading, false, kTrayConnected},
+        {kTrayRequest, true, kTrayRequest},     {kTrayIdle, false, kTrayIdle},
+        {kTrayFailed, true, kTrayFailed},
     };
     for (const auto &c : cases) {
         core.trayIcon.TraySetPicture(c.before);
@@ -53,10 +53,10 @@ TEST_F(UploadPicture, WhileAnotherJobHasTheLineOnlyTheConnectedPictureChangesAtO
 }
 
 TEST_F(UploadPicture, NothingAfterShutdownBegan) {
-    core.trayIcon.TraySetPicture(TRAY_CONNECTED);
+    core.trayIcon.TraySetPicture(kTrayConnected);
     core.state.ExitInProgress = true;
     PollForUpload(core, true);
-    EXPECT_EQ(core.trayIcon.TrayPicture, TRAY_CONNECTED);
+    EXPECT_EQ(core.trayIcon.TrayPicture, kTrayConnected);
     EXPECT_EQ(library.conditionCalls, 0);
 }
 

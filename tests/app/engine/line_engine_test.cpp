@@ -81,16 +81,35 @@ struct EngineFixture {
     EngineFixture() {
         process.folder = dir.path();
         // No library in the folder: nothing here calls a router.
-        engine = std::make_unique<LineEngine>(
-            LineEngine::Ports{window,      cancelWindow,   messages,
-                              tray,        windowMessages, help,
-                              sessionEnd,  effects,        ftp,
-                              https,       clipboard,      launcher,
-                              systemClock, timer,          timerWatch,
-                              timerWatch2, timerWatch5,    timerWatch3,
-                              timerStart,  timerWatch4,    secondaryWindows,
-                              process,     dir.path(),     "libQuaystone.so",
-                              &wall});
+        engine = std::make_unique<LineEngine>(LineEngine::Ports{
+            window,
+            cancelWindow,
+            messages,
+            tray,
+            windowMessages,
+            help,
+            sessionEnd,
+            effects,
+            ftp,
+            https,
+            // No RFC 2136 method: the test publishes by dyndns2.
+            nullptr,
+            clipboard,
+            launcher,
+            systemClock,
+            timer,
+            timerWatch,
+            timerWatch2,
+            timerWatch5,
+            timerWatch3,
+            timerStart,
+            timerWatch4,
+            secondaryWindows,
+            process,
+            dir.path(),
+            "libQuaystone.so",
+            &wall,
+        });
     }
 };
 

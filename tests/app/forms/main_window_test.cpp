@@ -14,6 +14,9 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <set>
+#include <utility>
 
 namespace tarvo::testing {
 namespace {
@@ -56,9 +59,26 @@ TEST(MainWindowFormTest, EveryControlCarriesItsNameAndCaption) {
     EXPECT_NE(f.window.findChild<QStatusBar *>(QStringLiteral("StatusBar")), nullptr);
     for (const char *name : {"Line1", "Line2"})
         EXPECT_NE(f.window.findChild<QWidget *>(QString::fromLatin1(name)), nullptr) << name;
-    for (const char *name : {"Timer", "TimerStart", "TimerIcon", "TimerWatch", "TimerWatch2",
-                             "TimerWatch3", "TimerWatch4", "TimerWatch5"})
-        EXPECT_NE(f.window.timer(QString::fromLatin1(name)), nullptr) << name;
+    // Each timer is its own object under the name the settings' effects and the tests find.
+    const std::pair<MainTimer, const char *> timers[] = {
+        {MainTimer::Timer, "Timer"},
+        {MainTimer::TimerStart, "TimerStart"},
+        {MainTimer::TimerIcon, "TimerIcon"},
+        {MainTimer::TimerWatch, "TimerWatch"},
+        {MainTimer::TimerWatch2, "TimerWatch2"},
+        {MainTimer::TimerWatch3, "TimerWatch3"},
+        {MainTimer::TimerWatch4, "TimerWatch4"},
+        {MainTimer::TimerWatch5, "TimerWatch5"},
+    };
+    std::set<QTimer *> distinct;
+    for (const auto &[which, name] : timers) {
+        QTimer *t = f.window.timer(which);
+        ASSERT_NE(t, nullptr) << name;
+        EXPECT_EQ(t->objectName(), QString::fromLatin1(name));
+        EXPECT_EQ(t->parent(), &f.window) << name;
+        distinct.insert(t);
+    }
+    EXPECT_EQ(distinct.size(), std::size(timers));
     EXPECT_EQ(f.window.height(), 128);
 
     EXPECT_EQ(f.cancelWindow.objectName(), QStringLiteral("frmMsg"));
@@ -209,7 +229,7 @@ TEST(MainWindowFormTest, TrayLeftClickTogglesTheWindow) {
 
 TEST(MainWindowFormTest, HideDoesNothingWhileAnotherWindowOfTheProgramIsActive) {
     WidgetFixture f;
-    ASSERT_TRUE(f.core.trayIcon.TrayAdd(TRAY_IDLE, kTrayTip)); // a tray to hide into
+    ASSERT_TRUE(f.core.trayIcon.TrayAdd(kTrayIdle, kTrayTip)); // a tray to hide into
     f.window.show();
     f.window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));

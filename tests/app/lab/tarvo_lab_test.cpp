@@ -1,6 +1,7 @@
 // Tarvo in the virtual LAN, on a private display, driven through its widgets (see
 // lab_program_fixture.h). Each test is one ctest entry: the program quits the application when it
 // ends.
+#include "frm_main.h"
 #include "lab_program_fixture.h"
 
 #include <QAction>
@@ -164,8 +165,8 @@ TEST(TarvoLabTest, WithTheConfiguredRouterAbsentNoOtherIsTouchedUntilItAnswers) 
     EXPECT_FALSE(LabProgram::click("cmdIN"));
 
     // The router watch runs every minute; the test does not wait whole minutes for it.
-    QTimer *watch5 = LabProgram::find<QWidget>(QStringLiteral("frmMain"))
-                         ->findChild<QTimer *>(QStringLiteral("TimerWatch5"));
+    QTimer *watch5 =
+        LabProgram::find<FrmMain>(QStringLiteral("frmMain"))->timer(MainTimer::TimerWatch5);
     ASSERT_NE(watch5, nullptr);
     ASSERT_TRUE(watch5->isActive());
     watch5->start(1000);
@@ -217,7 +218,7 @@ TEST(TarvoLabTest, WithoutATrayTheWindowStaysReachable) {
     LabProgram::screenshot(QStringLiteral("no-tray-start"));
 
     // The retries, hurried along: ten of them, then the timer stops and nothing changes.
-    auto *retry = main->findChild<QTimer *>(QStringLiteral("TimerIcon"));
+    QTimer *retry = qobject_cast<FrmMain *>(main)->timer(MainTimer::TimerIcon);
     ASSERT_NE(retry, nullptr);
     EXPECT_TRUE(retry->isActive());
     retry->start(20);

@@ -46,7 +46,7 @@ struct DnsMenus : ::testing::Test, RealWindowCore {
         k.DNSPassword = "demo";
         return k;
     }();
-    DnsPublication dns{DnsPublication::Ports{http, clock, events, wall}, dir.path(),
+    DnsPublication dns{DnsPublication::Ports{http, clock, events, wall, nullptr}, dir.path(),
                        QStringLiteral("1.2.3"), keys};
     std::vector<QString> lines;
     DnsStatus status{messages, [this](const QString &line) {

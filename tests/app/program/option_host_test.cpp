@@ -107,5 +107,26 @@ TEST(OptionHost, WarningsAreErrorBoxes) {
     EXPECT_EQ(f.messages.shown[0].title, kWarningTitle);
 }
 
+// The system's reason reaches the DNS page for RFC 2136 (method 1) alone: dyndns2 and "none" stay
+// open wherever the program runs.
+TEST(OptionHost, OnlyRfc2136IsRefusedAndOnlyWhereTheSystemHasNone) {
+    const QString why = QStringLiteral("この版は RFC 2136 に対応していません。");
+    struct Case {
+        bool systemRefuses;
+        int method;
+        bool refused;
+    };
+    for (const Case c : {Case{false, 0, false}, Case{false, 1, false}, Case{false, 2, false},
+                         Case{true, 0, false}, Case{true, 1, true}, Case{true, 2, false}}) {
+        HostFixture f;
+        if (c.systemRefuses) f.host.setRfc2136Unavailable(why);
+        const std::optional<QString> got = f.host.dnsMethodUnavailable(c.method);
+        EXPECT_EQ(got.has_value(), c.refused) << c.systemRefuses << " " << c.method;
+        if (got) {
+            EXPECT_EQ(*got, why);
+        }
+    }
+}
+
 } // namespace
 } // namespace tarvo::testing

@@ -50,7 +50,7 @@ TEST(OutsideTextTest, TheMainWindowShowsTheRoutersTextAsItIs) {
 TEST(OutsideTextTest, TheTrayTooltipShowsTheTextAsItIs) {
     MarkupProbe probe;
     const QString outside = MarkupProbe::text() + QStringLiteral("\n  two  blanks");
-    const QString tip = SystemTray::ToolTipOf(outside);
+    const QString tip = SystemTray::toolTipOf(outside);
     QTextDocument shown;
     shown.setHtml(tip);
     EXPECT_EQ(shown.toPlainText(), outside);

@@ -20,7 +20,7 @@ namespace {
 struct PublishMenus : ::testing::Test, RealWindowCore {
     QTemporaryDir dir;
     FakeTransfer transfer;
-    QtQueryTimer timerWatch4{window.timer(QStringLiteral("TimerWatch4"))};
+    QtQueryTimer timerWatch4{window.timer(MainTimer::TimerWatch4)};
     FakeClipboard clipboard;
     FakeLan lan;
     settings::ConnectionStartKeys keys;
@@ -40,7 +40,7 @@ struct PublishMenus : ::testing::Test, RealWindowCore {
         ConnectForms(window, cancelWindow, core);
         ConnectPublishCommands(window, publisher);
         // As the engine drives the upload's watch.
-        QObject::connect(window.timer(QStringLiteral("TimerWatch4")), &QTimer::timeout, &window,
+        QObject::connect(window.timer(MainTimer::TimerWatch4), &QTimer::timeout, &window,
                          [this] { publisher.TimerWatch4Tick(); });
         tray.present = true;
         core.state.DoneFlag = true;
@@ -84,19 +84,19 @@ TEST_F(PublishMenus, EntriesRunTheirCommands) {
 
     entry("munIPFTP")->trigger();
     ASSERT_EQ(transfer.started.size(), 1u);
-    EXPECT_EQ(tray.pictures.back(), TRAY_UPLOADING);
-    EXPECT_TRUE(window.timer(QStringLiteral("TimerWatch4"))->isActive());
-    EXPECT_EQ(window.timer(QStringLiteral("TimerWatch4"))->interval(), 60000);
+    EXPECT_EQ(tray.pictures.back(), kTrayUploading);
+    EXPECT_TRUE(window.timer(MainTimer::TimerWatch4)->isActive());
+    EXPECT_EQ(window.timer(MainTimer::TimerWatch4)->interval(), 60000);
     transfer.report(FTP_COMPLETED);
     transfer.report(FTP_DISCONNECTED);
-    EXPECT_EQ(tray.pictures.back(), TRAY_CONNECTED);
-    EXPECT_FALSE(window.timer(QStringLiteral("TimerWatch4"))->isActive());
+    EXPECT_EQ(tray.pictures.back(), kTrayConnected);
+    EXPECT_FALSE(window.timer(MainTimer::TimerWatch4)->isActive());
 
     entry("munLocalIPFTP")->trigger();
     ASSERT_EQ(transfer.started.size(), 2u);
     // The watchdog's timer drives the publisher: the fourth tick closes.
     for (int i = 0; i < 4; ++i)
-        QMetaObject::invokeMethod(window.timer(QStringLiteral("TimerWatch4")), "timeout");
+        QMetaObject::invokeMethod(window.timer(MainTimer::TimerWatch4), "timeout");
     EXPECT_EQ(transfer.closes, 2);
 }
 

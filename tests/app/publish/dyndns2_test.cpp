@@ -73,7 +73,7 @@ TEST(Dyndns2Url, AddsTheHostAndAddressEncodedAndRefusesAllButHttps) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.server);
-        EXPECT_EQ(Dyndns2Method::UpdateUrl(c.server, c.host, "192.0.2.1"), c.url);
+        EXPECT_EQ(Dyndns2Method::updateUrl(c.server, c.host, "192.0.2.1"), c.url);
     }
 }
 

@@ -74,7 +74,7 @@ TEST_F(ScheduledEnd, WithAPickerOpenTheEndClosesItFirstAndRunsToItsLastStep) {
         FakeSessionEnd sessionEnd;
         Schedule schedule{Schedule::Ports{f.core, f.window, f.cancelWindow, f.settings, wall,
                                           f.services, f.services, sessionEnd, f.events, f.clock}};
-        f.core.trayIcon.TrayAdd(TRAY_IDLE, QStringLiteral("Tarvo"));
+        f.core.trayIcon.TrayAdd(kTrayIdle, QStringLiteral("Tarvo"));
         ASSERT_TRUE(f.tray.present);
         f.library.line = LINE_CONNECTED;
         f.core.RequestPoll();

@@ -195,10 +195,10 @@ bool hasWindowOf(DWORD pid) {
 }
 
 TEST(Win32ProgramLauncher, TheCommandLineQuotesThePathAndKeepsTheOptions) {
-    EXPECT_EQ(Win32ProgramLauncher::CommandLine(QStringLiteral("C:\\Program Files\\a.exe"),
+    EXPECT_EQ(Win32ProgramLauncher::commandLine(QStringLiteral("C:\\Program Files\\a.exe"),
                                                 QStringLiteral("-x \"y z\"")),
               QByteArray("\"C:\\Program Files\\a.exe\" -x \"y z\""));
-    EXPECT_EQ(Win32ProgramLauncher::CommandLine(QStringLiteral("C:\\a.exe"), QString()),
+    EXPECT_EQ(Win32ProgramLauncher::commandLine(QStringLiteral("C:\\a.exe"), QString()),
               QByteArray("\"C:\\a.exe\" "));
 }
 
@@ -237,7 +237,7 @@ TEST(Win32ProgramLauncher, MissingProgramsAndFoldersAreNotStarted) {
 
 // Runs `arguments` of this test program to its end, with the plain CreateProcess; its exit code.
 DWORD exitCodeOfPlainStart(const QString &arguments) {
-    QByteArray line = Win32ProgramLauncher::CommandLine(selfPath(), arguments);
+    QByteArray line = Win32ProgramLauncher::commandLine(selfPath(), arguments);
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
@@ -351,7 +351,7 @@ TEST(Win32SessionEnd, EachRequestMapsToItsExitWindowsExFlags) {
                  {EndRequest::ForceLogOff, 4},
                  {EndRequest::Shutdown, 1}};
     for (const auto &c : cases)
-        EXPECT_EQ(Win32SessionEnd::ExitFlags(c.request), c.flags) << static_cast<int>(c.request);
+        EXPECT_EQ(Win32SessionEnd::exitFlags(c.request), c.flags) << static_cast<int>(c.request);
 }
 
 // --- the FTP address for WinInet --------------------------------------------------------------
@@ -470,7 +470,7 @@ TEST(Win32Settings, ProfileWritesKeepCrLfAndEveryByteOfTheFile) {
     // A Ctrl-Z byte and CR LF line ends, which a text-mode read would eat or change.
     const std::string original = "[Other]\r\nNote=a\x1A"
                                  "b\r\n[Standard]\r\nIP=10.0.0.1\r\n";
-    ASSERT_TRUE(settings::replaceFileAtomically(file, original));
+    ASSERT_TRUE(settings::ReplaceFileAtomically(file, original));
     EXPECT_EQ(settings::readProfileString(file, "Standard", "IP", "", 80), "10.0.0.1");
     ASSERT_TRUE(settings::writeProfileString(file, "Standard", "Count", "3"));
     QFile f(QString::fromStdWString(file.wstring()));
@@ -486,7 +486,7 @@ TEST(Win32Settings, AReadOnlySettingsFileIsNotReplaced) {
     QTemporaryDir folder;
     const QString path = folder.path() + QStringLiteral("/InitData.ini");
     const std::filesystem::path file = path.toStdWString();
-    ASSERT_TRUE(settings::replaceFileAtomically(file, "[Standard]\r\nIP=1\r\n"));
+    ASSERT_TRUE(settings::ReplaceFileAtomically(file, "[Standard]\r\nIP=1\r\n"));
     SetFileAttributesW(reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(path).utf16()),
                        FILE_ATTRIBUTE_READONLY);
     EXPECT_FALSE(settings::writeProfileString(file, "Standard", "IP", "2"));
