@@ -6,7 +6,7 @@ namespace tarvo {
 
 LineEngine::LineEngine(Ports p) : ports(std::move(p)) {
     daytime.dataArrived = [this](const QByteArray &received) { clock.DataArrival(received); };
-    settingsView.dnsLoaded = [this] { DnsSettingsChanged(); };
+    settingsView.dnsLoaded = [this] { dnsSettingsChanged(); };
     const auto onTick = [this](QTimer &timer, auto action) {
         QObject::connect(&timer, &QTimer::timeout, &ticks_, action);
     };
@@ -21,7 +21,7 @@ LineEngine::LineEngine(Ports p) : ports(std::move(p)) {
 
 LineEngine::~LineEngine() = default;
 
-void LineEngine::DnsSettingsChanged() {
+void LineEngine::dnsSettingsChanged() {
     dns.publisher().settingsChanged(store.Dns);
     if (dnsSettingsShown) dnsSettingsShown();
 }

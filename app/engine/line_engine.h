@@ -130,7 +130,7 @@ class LineEngine final : public LineModules {
 
     // After the [DNS] settings were loaded or stored: the publication follows them, then the
     // front end shows them (dnsSettingsShown).
-    void DnsSettingsChanged();
+    void dnsSettingsChanged();
     std::function<void()> dnsSettingsShown;
 
     // The line modules.

@@ -130,7 +130,7 @@ TarvoProgram::TarvoProgram(Options options) {
         p.dnsStatus.settingsChanged();
         ShowDnsCommands(p.window, p.engine.dns);
     };
-    p.optionHost.dnsStored = [&e] { e.DnsSettingsChanged(); };
+    p.optionHost.dnsStored = [&e] { e.dnsSettingsChanged(); };
     p.optionHost.dnsTest = [&e] {
         e.dns.publisher().publishNow(AddressToPublishNow(e.core.state));
     };

@@ -158,7 +158,7 @@ TEST(LineEngine, ACompletedConnectionIsPublishedByTheEnginesDnsPublication) {
     e.store.Dns.DNSServer = "https://dyn.example.lab/nic/update";
     e.store.Dns.DNSUser = "user";
     e.store.Dns.DNSPassword = "secret";
-    e.DnsSettingsChanged();
+    e.dnsSettingsChanged();
     EXPECT_EQ(shown, 1);
 
     e.publishConnected(QStringLiteral("203.0.113.7"));
