@@ -91,9 +91,14 @@ struct NoSettings : CoreSettings {
     int Zisa() const override { return 0; }
     int ClockMaxStep() const override { return 60; }
 };
-struct Folder : CoreServices {
+struct Folder : ProcessPort {
     QString folder;
     QString programFolder() const override { return folder; }
+    QString dataFolder() const override { return folder; }
+    QString localHostName() const override { return {}; }
+    void enableShutdownPrivilege() override {}
+    void stopMainTimer() override {}
+    bool takeScheduledEnd() override { return false; }
     void terminateNow() override {}
     void quit() override {}
 };

@@ -11,7 +11,7 @@ bool publishable(const QString &address) {
 
 void AddressWatch::lineShown(const CoreState &state) {
     if (!state.LineUpFlag) {
-        if (up_) services_.publishLineDown();
+        if (up_) modules_.publishLineDown();
         up_ = false;
         return;
     }
@@ -19,14 +19,14 @@ void AddressWatch::lineShown(const CoreState &state) {
     const QString &address = state.Info.GlobalIpText;
     if (!publishable(address) || address == seen_) return;
     seen_ = address;
-    if (!state.ConnectInProgress) services_.publishAddressChanged(address);
+    if (!state.ConnectInProgress) modules_.publishAddressChanged(address);
 }
 
 void AddressWatch::connectionCompleted(const CoreState &state) {
     const QString &address = state.Info.GlobalIpText;
     if (!state.LineUpFlag || !publishable(address)) return;
     seen_ = address;
-    services_.publishConnected(address);
+    modules_.publishConnected(address);
 }
 
 } // namespace tarvo

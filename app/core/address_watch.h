@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core_state.h"
-#include "ports.h"
+#include "line_modules.h"
 
 #include <QString>
 
@@ -12,7 +12,7 @@ namespace tarvo {
 // the one last seen. Every poll (the watch's, the monitor's, a click's) passes through here.
 class AddressWatch {
   public:
-    explicit AddressWatch(CoreServices &services) : services_(services) {}
+    explicit AddressWatch(LineModules &modules) : modules_(modules) {}
 
     // After a poll has shown the line. During the connect sequence its own polls only note the
     // address: the completed connection publishes it once.
@@ -20,7 +20,7 @@ class AddressWatch {
     void connectionCompleted(const CoreState &state);
 
   private:
-    CoreServices &services_;
+    LineModules &modules_;
     // The address of the last up line seen; empty before the first.
     QString seen_;
     bool up_ = false;

@@ -3,12 +3,15 @@
 #include "address_watch.h"
 #include "core_state.h"
 #include "line_indicators.h"
+#include "line_modules.h"
 #include "line_queue.h"
 #include "main_window_modes.h"
 #include "ports.h"
+#include "process_port.h"
 #include "router_calls.h"
 #include "router_library.h"
 #include "router_unlock.h"
+#include "secondary_windows.h"
 #include "tray_icon.h"
 #include "window_placement.h"
 
@@ -30,7 +33,9 @@ struct CorePorts {
     WindowMessagesPort &windowMessages;
     HelpViewer &help;
     CoreSettings &settings;
-    CoreServices &services;
+    ProcessPort &process;
+    LineModules &modules;
+    SecondaryWindows &windows;
     LineWorker &worker;
 };
 
@@ -116,7 +121,7 @@ class BasMain {
     RouterCalls router_;
     RouterUnlock unlock_;
     bool authNeedShown_ = false;
-    AddressWatch addressWatch_{p_.services};
+    AddressWatch addressWatch_{p_.modules};
     bool hooked_ = false;
     bool shutDownStarted_ = false;
     bool startedUp_ = false;

@@ -56,7 +56,7 @@ void BasMain::CommandRediscover() {
 
 void BasMain::ShowHelp() {
     const QString path =
-        p_.services.programFolder() + state.PathSep + QStringLiteral("help/index.html");
+        p_.process.programFolder() + state.PathSep + QStringLiteral("help/index.html");
     if (const auto failure = p_.help.open(path))
         p_.messages.show(*failure, kWarningTitle, MessageIcon::Warning);
 }

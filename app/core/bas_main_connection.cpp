@@ -149,7 +149,7 @@ QCoro::Task<> BasMain::connectFinish(bool failed, LineTarget t) {
     p_.window.setStatusText(DestinationText());
     indicators.enable({Command::CmdKensaku, Command::MnuOption}, true);
     if (state.ConnectInProgress) {
-        if (p_.settings.LOG() == 1) p_.services.writeLog(LogKind::Connect);
+        if (p_.settings.LOG() == 1) p_.modules.writeLog(LogKind::Connect);
         if (windowNormal()) {
             p_.cancelWindow.unload();
             indicators.UpdateConnectionInfo();
@@ -160,10 +160,10 @@ QCoro::Task<> BasMain::connectFinish(bool failed, LineTarget t) {
         }
         co_await PollStatus(t);
         if (p_.settings.Start() == 1) {
-            const bool flatRate = p_.services.inFlatRateHours();
-            if (p_.settings.TerehoStart() != 1 || flatRate) p_.services.startLaunchSequence(0, 1);
+            const bool flatRate = p_.modules.inFlatRateHours();
+            if (p_.settings.TerehoStart() != 1 || flatRate) p_.modules.startLaunchSequence(0, 1);
             if (p_.settings.FTP() == 1 && (p_.settings.TerehoStartFTP() != 1 || flatRate))
-                p_.services.uploadIpPage(0);
+                p_.modules.uploadIpPage(0);
         }
         addressWatch_.connectionCompleted(state);
     }
@@ -186,7 +186,7 @@ QCoro::Task<> BasMain::Disconnect(LineTarget t) {
         // with the line still go, as after every hang-up.
         co_await PollStatus(t);
         p_.window.setStatusText(DestinationText());
-        p_.services.endPrograms();
+        p_.modules.endPrograms();
         co_return;
     }
     // Cleared before the request: a completion that comes during the poll below still ends the
@@ -207,7 +207,7 @@ QCoro::Task<> BasMain::Disconnect(LineTarget t) {
     auto counterClear = router_.ClearCounter(*t.record, t.port);
     co_await counterClear;
     co_await PollStatus(t);
-    if (p_.settings.LOG() == 1) p_.services.writeLog(LogKind::Disconnect);
+    if (p_.settings.LOG() == 1) p_.modules.writeLog(LogKind::Disconnect);
     if (windowNormal()) {
         if (p_.settings.StandardEnd() == 0)
             p_.messages.show(QStringLiteral("切断しました。"), kConnectionTitle, MessageIcon::None);
@@ -215,7 +215,7 @@ QCoro::Task<> BasMain::Disconnect(LineTarget t) {
         p_.window.setEnabled(Command::CmdOut, false);
         co_await RefreshMainWindow();
     }
-    p_.services.endPrograms();
+    p_.modules.endPrograms();
     p_.window.setStatusText(DestinationText());
 }
 
@@ -244,7 +244,7 @@ int BasMain::FindSelectedRouter() {
 }
 
 QCoro::Task<> BasMain::SearchRouters() {
-    p_.services.fillRouterGrid();
+    p_.windows.fillRouterGrid();
     state.SelectedRouter = FindSelectedRouter();
     co_await Rediscover();
 }

@@ -8,7 +8,7 @@ namespace tarvo {
 BasMain::BasMain(CorePorts ports)
     : trayIcon(ports.tray, ports.window, [this] { RequestPoll(); }),
       windowModes(ports.window, trayIcon, [this] { line_.poke(); }),
-      indicators(state, ports.window, trayIcon, ports.services), p_(ports),
+      indicators(state, ports.window, trayIcon, ports.modules), p_(ports),
       line_(ports.clock, ports.alarm, ports.worker), router_(ports.library, line_),
       unlock_(router_, ports.settings, ports.messages) {
     line_.setPollJob([this] { return PollStatus(target()); });
@@ -24,8 +24,8 @@ void BasMain::StartUp() {
 
 QCoro::Task<> BasMain::startUpJob(bool show) {
     state.Notify.window = p_.windowMessages.handle();
-    p_.services.clearMonitorShownFlag();
-    p_.services.enableShutdownPrivilege();
+    p_.windows.clearMonitorShownFlag();
+    p_.process.enableShutdownPrivilege();
     HookWindow();
     const int found = co_await FindRouters();
     if (found == -1) {
@@ -33,7 +33,7 @@ QCoro::Task<> BasMain::startUpJob(bool show) {
         co_return;
     }
     state.PathSep =
-        p_.services.programFolder().endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/");
+        p_.process.programFolder().endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/");
     p_.settings.loadAll();
     co_await unlock_.Unlock(state, FindSelectedRouter());
     switch (p_.settings.Hyouzi()) {
@@ -141,8 +141,8 @@ void BasMain::ShutDown() {
     shutDownStarted_ = true;
     try {
         state.ExitInProgress = true;
-        p_.services.stopTrafficMonitor();
-        p_.services.endPrograms();
+        p_.windows.stopTrafficMonitor();
+        p_.modules.endPrograms();
         const QRect g = p_.window.geometryPixels();
         PlaceWindow(p_.cancelWindow, true, g.x() * 15, g.y() * 15);
         UnhookWindow();
@@ -159,17 +159,17 @@ void BasMain::finishShutDown() {
     try {
         // Nothing calls the library after the clean-up.
         if (!state.LibraryMissing) p_.library.Cleanup();
-        p_.services.stopMainTimer();
+        p_.process.stopMainTimer();
         p_.window.setIconTimer(0);
         state.CancelFlag = true;
         state.DoneFlag = true;
         state.FindDoneFlag = state.ConnectDoneFlag = state.DisconnectDoneFlag = true;
-        p_.services.cancelTransfer();
-        p_.services.unloadSecondaryForms();
+        p_.modules.cancelTransfer();
+        p_.windows.unloadSecondaryForms();
         p_.cancelWindow.unload();
         trayIcon.TrayDelete();
         p_.window.unload();
-        p_.services.quit();
+        p_.process.quit();
     } catch (...) {
         failedShutDown();
     }
@@ -178,7 +178,7 @@ void BasMain::finishShutDown() {
 void BasMain::failedShutDown() {
     p_.messages.showAndWait(QStringLiteral("メモリーにゴミが残りました。\r\n強制終了させます。"),
                             kWarningTitle, MessageIcon::Stop);
-    p_.services.terminateNow();
+    p_.process.terminateNow();
 }
 
 } // namespace tarvo

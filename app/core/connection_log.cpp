@@ -41,14 +41,14 @@ QByteArray LogLine(int kind, const QDateTime &at, const QString &host, const QSt
 }
 
 QString ConnectionLog::path() const {
-    const QString folder = services_.dataFolder();
+    const QString folder = process_.dataFolder();
     return folder + (folder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) +
            kLogFileName;
 }
 
 void ConnectionLog::WriteLog(int kind) {
     const QByteArray line =
-        LogLine(kind, clock_.localNow(), services_.localHostName(), state_.Info.GlobalIpText);
+        LogLine(kind, clock_.localNow(), process_.localHostName(), state_.Info.GlobalIpText);
     // The log names the public address and the PC: its owner's alone.
     const int fd = settings::OpenPrivateForAppend(QFile::encodeName(path()).toStdString());
     if (fd < 0) return;

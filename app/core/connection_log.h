@@ -2,6 +2,7 @@
 
 #include "core_state.h"
 #include "ports.h"
+#include "process_port.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -18,8 +19,8 @@ QByteArray LogLine(int kind, const QDateTime &at, const QString &host, const QSt
 // The connection log in the program's folder. It is only ever appended to.
 class ConnectionLog {
   public:
-    ConnectionLog(const CoreState &state, const WallClock &clock, const CoreServices &services)
-        : state_(state), clock_(clock), services_(services) {}
+    ConnectionLog(const CoreState &state, const WallClock &clock, const ProcessPort &process)
+        : state_(state), clock_(clock), process_(process) {}
 
     // Appends one entry. A log that cannot be written loses the entry and nothing else: the
     // connect or disconnect that is being logged has happened all the same.
@@ -31,7 +32,7 @@ class ConnectionLog {
   private:
     const CoreState &state_;
     const WallClock &clock_;
-    const CoreServices &services_;
+    const ProcessPort &process_;
 };
 
 } // namespace tarvo

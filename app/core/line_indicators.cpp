@@ -42,7 +42,7 @@ void LineIndicators::ShowLine(int condition, const std::optional<ConditionExReco
         state_.LinkState = LINK_BUSY;
         break;
     case LINE_CONNECTED:
-        trayIcon_.TraySetPicture(services_.uploadBusy() ? kTrayUploading : kTrayConnected);
+        trayIcon_.TraySetPicture(modules_.uploadBusy() ? kTrayUploading : kTrayConnected);
         // A connected line always comes with its extended condition; without one the texts of
         // the last connected poll stay.
         if (ex) state_.CurrentCondition = *ex;

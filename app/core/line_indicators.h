@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core_state.h"
+#include "line_modules.h"
 #include "ports.h"
 #include "tray_icon.h"
 
@@ -14,8 +15,8 @@ namespace tarvo {
 class LineIndicators {
   public:
     LineIndicators(CoreState &state, MainWindowPort &window, TrayIcon &trayIcon,
-                   CoreServices &services)
-        : state_(state), window_(window), trayIcon_(trayIcon), services_(services) {}
+                   LineModules &modules)
+        : state_(state), window_(window), trayIcon_(trayIcon), modules_(modules) {}
 
     // The line in `condition` (a router's line state, or anything else for unknown); `ex` is the
     // extended condition read for a connected line.
@@ -27,7 +28,7 @@ class LineIndicators {
     CoreState &state_;
     MainWindowPort &window_;
     TrayIcon &trayIcon_;
-    CoreServices &services_;
+    LineModules &modules_;
 };
 
 } // namespace tarvo

@@ -161,47 +161,6 @@ class SessionEndPort {
     virtual void request(EndRequest what) = 0;
 };
 
-// The program's other modules, as far as start-up, shutdown and the line sequences reach into
-// them. Those not present yet keep these do-nothing defaults.
-class CoreServices {
-  public:
-    virtual ~CoreServices() = default;
-    virtual QString programFolder() const = 0;
-    // Where the settings file, the connection log and the IP page live: the program's folder,
-    // unless that cannot be written.
-    virtual QString dataFolder() const { return programFolder(); }
-    // The PC's own name on the network, as the log records it.
-    virtual QString localHostName() const { return {}; }
-    virtual void enableShutdownPrivilege() {}
-    virtual void clearMonitorShownFlag() {}
-    virtual void stopTrafficMonitor() {}
-    virtual void endPrograms() {}
-    // The end that follows the scheduled hang-up. A front end that is there for every night (the
-    // service) takes it over and returns true; otherwise the end action is asked for and the
-    // program ends.
-    virtual bool takeScheduledEnd() { return false; }
-    virtual void writeLog(LogKind) {}
-    virtual bool inFlatRateHours() { return false; }
-    virtual void startLaunchSequence(int /*index*/, int /*periodMs*/) {}
-    virtual void uploadIpPage(int /*which*/) {}
-    virtual bool uploadBusy() const { return false; }
-    virtual void stopMainTimer() {}
-    virtual void cancelTransfer() {}
-    virtual void unloadSecondaryForms() {}
-    virtual void fillRouterGrid() {}
-    virtual void correctClock(int /*index*/) {}
-    // The DNS publication of the line's global address, beside the IP page and bound neither to
-    // FTP nor to the flat-rate hours: a connection that completed, another address seen on an up
-    // line, and a line seen down (a publication waiting to retry waits for the line).
-    virtual void publishConnected(const QString & /*address*/) {}
-    virtual void publishAddressChanged(const QString & /*address*/) {}
-    virtual void publishLineDown() {}
-    // Ends the process at once, without unwinding.
-    virtual void terminateNow() = 0;
-    // Leaves the main event loop once the current handler returns.
-    virtual void quit() = 0;
-};
-
 // Credentials stored for the router at `router` (its dotted address), as the bytes the router
 // takes (Shift-JIS).
 struct StoredCredentials {

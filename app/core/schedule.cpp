@@ -102,7 +102,7 @@ QCoro::Task<> Schedule::scheduledHangUp() {
 }
 
 void Schedule::endAndShutDown() {
-    if (p_.services.takeScheduledEnd()) return;
+    if (p_.process.takeScheduledEnd()) return;
     EndWindows();
     p_.core.ShutDown();
 }
@@ -186,7 +186,7 @@ QCoro::Task<> Schedule::clockWatch() {
     co_await p_.core.PollStatus(p_.core.target());
     // The time servers are on the Internet behind the router: only worth asking with the line up.
     if (p_.core.state.LineUpFlag && p_.settings.Watch2() == 1)
-        p_.services.correctClock(p_.settings.NTPIndex());
+        p_.modules.correctClock(p_.settings.NTPIndex());
 }
 
 void Schedule::RouterWatch() {

@@ -23,7 +23,8 @@ class Schedule {
         CancelWindowPort &cancelWindow;
         CoreSettings &settings;
         WallClock &clock;
-        CoreServices &services;
+        ProcessPort &process;
+        LineModules &modules;
         SessionEndPort &sessionEnd;
         // A look at the start of the next minute, between two ticks.
         Alarm &alarm;

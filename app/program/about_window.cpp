@@ -55,7 +55,7 @@ QString AboutWindow::buildText() const {
     in.libraryFileName = p_.libraryFileName;
     in.libraryVersion = p_.core.state.LibraryVersion;
     in.info = p_.core.state.Info;
-    in.dataFolder = p_.services.dataFolder();
+    in.dataFolder = p_.process.dataFolder();
     return AboutDescription(in);
 }
 

@@ -2,6 +2,7 @@
 
 #include "frm_about.h"
 #include "ports.h"
+#include "process_port.h"
 #include "publish_ports.h"
 #include "settings.h"
 
@@ -24,7 +25,7 @@ class AboutWindow : public AboutEnvironment {
         SystemFactsPort &system;
         SystemInfoTool &sysInfo;
         MessageBoxPort &messages;
-        CoreServices &services;
+        ProcessPort &process;
         // The LAN address: the interface that carries the route to the router.
         LanAddressPort &lanAddress;
         QString libraryFileName;

@@ -40,12 +40,11 @@ void MenuSettingsEffects::showStartMenu(const settings::StartMenuView &view) {
 }
 
 void MenuSettingsEffects::fillTimeServerList() {
-    if (timeServersFilled) timeServersFilled();
+    // The list is the clock correction's own: the engine fills it.
 }
 
 void MenuSettingsEffects::armWatchTimer(settings::WatchTimer timer) {
     window_.timer(mainTimer(timer))->start(60000);
-    if (watchArmed) watchArmed(timer);
 }
 
 void MenuSettingsEffects::stopWatchTimer(settings::WatchTimer timer) {

@@ -28,9 +28,6 @@ class MenuSettingsEffects : public settings::SettingsEffects {
         if (fileRefused) fileRefused(path, why);
     }
 
-    // The schedule's minute counters and the clock correction's server list.
-    std::function<void(settings::WatchTimer)> watchArmed;
-    std::function<void()> timeServersFilled;
     // The traffic monitor's remembered position and its history's point count.
     std::function<void(const settings::MonitorGeometry &)> monitorGeometry;
     std::function<void(int)> trafficHistory;

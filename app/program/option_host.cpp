@@ -7,12 +7,12 @@ namespace tarvo {
 
 ProgramOptionHost::ProgramOptionHost(BasMain &core, MainWindowPort &window,
                                      std::function<QIcon()> windowIcon, MessageBoxPort &messages,
-                                     ClockCorrection &clock, CoreServices &services)
+                                     ClockCorrection &clock, ProcessPort &process)
     : core_(core), window_(window), windowIcon_(std::move(windowIcon)), messages_(messages),
-      clock_(clock), services_(services) {}
+      clock_(clock), process_(process) {}
 
 QString ProgramOptionHost::programFolder() const {
-    return services_.programFolder();
+    return process_.programFolder();
 }
 
 QIcon ProgramOptionHost::mainWindowIcon() const {

@@ -2,6 +2,7 @@
 
 #include "option_ports.h"
 #include "ports.h"
+#include "process_port.h"
 
 #include <functional>
 #include <optional>
@@ -15,7 +16,7 @@ class ClockCorrection;
 class ProgramOptionHost : public options::OptionHost {
   public:
     ProgramOptionHost(BasMain &core, MainWindowPort &window, std::function<QIcon()> windowIcon,
-                      MessageBoxPort &messages, ClockCorrection &clock, CoreServices &services);
+                      MessageBoxPort &messages, ClockCorrection &clock, ProcessPort &process);
 
     QString programFolder() const override;
     QIcon mainWindowIcon() const override;
@@ -51,7 +52,7 @@ class ProgramOptionHost : public options::OptionHost {
     std::function<QIcon()> windowIcon_;
     MessageBoxPort &messages_;
     ClockCorrection &clock_;
-    CoreServices &services_;
+    ProcessPort &process_;
     std::optional<QString> ftpsUnavailable_;
     std::optional<QString> rfc2136Unavailable_;
 };

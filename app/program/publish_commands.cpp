@@ -3,8 +3,6 @@
 #include "frm_main.h"
 #include "ip_publisher.h"
 
-#include <QTimer>
-
 namespace tarvo {
 
 void ConnectPublishCommands(FrmMain &window, IpPublisher &publisher) {
@@ -31,8 +29,6 @@ void ConnectPublishCommands(FrmMain &window, IpPublisher &publisher) {
             break;
         }
     });
-    QObject::connect(window.timer(MainTimer::TimerWatch4), &QTimer::timeout, &window,
-                     [&publisher] { publisher.TimerWatch4Tick(); });
 }
 
 } // namespace tarvo

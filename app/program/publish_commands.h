@@ -5,7 +5,7 @@ namespace tarvo {
 class FrmMain;
 class IpPublisher;
 
-// The menu entries and the timer of the IP page and the address copies.
+// The menu entries of the IP page and the address copies.
 void ConnectPublishCommands(FrmMain &window, IpPublisher &publisher);
 
 } // namespace tarvo

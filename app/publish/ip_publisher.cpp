@@ -20,7 +20,7 @@ IpPublisher::IpPublisher(Ports ports) : p_(std::move(ports)) {
 
 QString IpPublisher::pagePath() const {
     const QString name = PageFileName(QString::fromStdString(p_.keys.FTPFileName));
-    return QDir(p_.services.dataFolder()).filePath(name);
+    return QDir(p_.process.dataFolder()).filePath(name);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "core_state.h"
 #include "ftp_transfer.h"
 #include "ports.h"
+#include "process_port.h"
 #include "publish_ports.h"
 #include "settings_keys.h"
 
@@ -30,7 +31,7 @@ class IpPublisher {
         const ConnectionInfo &info;
         const settings::ConnectionStartKeys &keys;
         CoreSettings &settings;
-        CoreServices &services;
+        ProcessPort &process;
         // The line poll the upload runs when it starts and ends, so that the tray shows it.
         std::function<void()> pollStatus;
     };

@@ -3,6 +3,7 @@
 
 #include "ports.h"
 #include "publish_ports.h"
+#include "secondary_windows.h"
 #include "service_log.h"
 
 #include <functional>
@@ -92,6 +93,15 @@ class NoClipboard : public ClipboardPort {
   public:
     void clear() override {}
     void setText(const QString &) override {}
+};
+
+// No traffic monitor, About or options dialog: nothing to clear, stop, unload or refill.
+class NoSecondaryWindows : public SecondaryWindows {
+  public:
+    void clearMonitorShownFlag() override {}
+    void stopTrafficMonitor() override {}
+    void unloadSecondaryForms() override {}
+    void fillRouterGrid() override {}
 };
 
 // The end actions without a desktop session: power-off and reboot go to the system, a log-off

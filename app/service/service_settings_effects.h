@@ -13,13 +13,8 @@ namespace tarvo::service {
 class ServiceSettingsEffects : public settings::SettingsEffects {
   public:
     void showStartMenu(const settings::StartMenuView &) override {}
-    void fillTimeServerList() override {
-        if (timeServersFilled) timeServersFilled();
-    }
-    void armWatchTimer(settings::WatchTimer timer) override {
-        this->timer(timer).start(60000);
-        if (watchArmed) watchArmed(timer);
-    }
+    void fillTimeServerList() override {}
+    void armWatchTimer(settings::WatchTimer timer) override { this->timer(timer).start(60000); }
     void stopWatchTimer(settings::WatchTimer timer) override { this->timer(timer).stop(); }
     void showPopupMenus(const settings::PopupMenuView &) override {}
     void setMonitorGeometry(const settings::MonitorGeometry &) override {}
@@ -41,8 +36,6 @@ class ServiceSettingsEffects : public settings::SettingsEffects {
         return watch5_;
     }
 
-    std::function<void(settings::WatchTimer)> watchArmed;
-    std::function<void()> timeServersFilled;
     std::function<void(const std::string &, settings::FileRefusal)> fileRefused;
 
   private:

@@ -1,42 +1,24 @@
 #include "tarvo_service.h"
 
-#include "application_version.h"
 #include "bas_main.h"
 #include "child_program_launcher.h"
-#include "clock_correction.h"
 #include "configured_router.h"
-#include "connection_log.h"
 #include "curl_ftp_transfer.h"
 #include "curl_https_get.h"
 #include "data_folder_lock.h"
-#include "dns_publication.h"
-#include "dynamic_router_library.h"
 #include "end_windows.h"
 #include "headless_ports.h"
-#include "ip_publisher.h"
+#include "line_engine.h"
 #include "line_status.h"
-#include "line_worker_thread.h"
 #include "logind_session_end.h"
-#include "program_settings_view.h"
-#include "qt_alarm.h"
-#include "qt_query_timer.h"
-#include "registered_programs.h"
 #include "rfc2136_method.h"
-#include "route_lan_address.h"
-#include "schedule.h"
 #include "service_log.h"
 #include "service_manager.h"
-#include "service_modules.h"
 #include "service_options.h"
+#include "service_process.h"
 #include "service_settings_effects.h"
-#include "settings.h"
 #include "settings_refusal_text.h"
-#include "settings_view.h"
-#include "steady_clock.h"
 #include "system_clocks.h"
-#include "system_wall_clock.h"
-#include "tcp_daytime_connection.h"
-#include "upload_picture.h"
 #include "watchdog_gate.h"
 #include "window_message_bridge.h"
 
@@ -52,8 +34,11 @@ namespace {
 constexpr int kSearchPeriodMs = 60000;
 } // namespace
 
+// The service's own objects around the engine: headless ports in place of the windows, the
+// journal, the service manager, its timers and the data folder's lock.
 struct TarvoService::Parts {
-    explicit Parts(Options o) : options(std::move(o)) {}
+    Parts(Options o, std::function<void()> scheduledEnd)
+        : options(std::move(o)), process(dataFolder, mainTimer, std::move(scheduledEnd)) {}
     Options options;
 
     ServiceLog ownLog;
@@ -67,27 +52,13 @@ struct TarvoService::Parts {
                                       ? QCoreApplication::applicationDirPath()
                                       : options.libraryFolder;
 
-    SteadyClock steadyClock;
     WindowMessageBridge windowMessages;
-    DynamicRouterLibrary library{libraryFolder.toStdString(), "libQuaystone.so"};
-    QtAlarm alarm{steadyClock};
-    LineWorkerThread lineWorker{steadyClock};
     HeadlessWindow window;
     HeadlessCancelWindow cancelWindow;
     LoggedMessages messages{log};
     NoTray tray;
     NoHelpViewer help;
     ServiceSettingsEffects effects;
-    settings::Settings store{dataFolder.toStdString(),
-                             QCoreApplication::applicationDirPath().toStdString(),
-                             ApplicationProgramVersion(), effects};
-    SettingsView settingsView{store};
-    ServiceModules services;
-    BasMain core{CorePorts{library, window, cancelWindow, messages, steadyClock, alarm, tray,
-                           windowMessages, help, settingsView, services, lineWorker}};
-
-    SystemWallClock systemWallClock;
-    WallClock &wallClock = options.wallClock ? *options.wallClock : systemWallClock;
     // Only made when needed: a test has no system bus to give it.
     std::unique_ptr<LogindSessionEnd> logind;
     SessionEndPort &systemEnd() {
@@ -104,49 +75,59 @@ struct TarvoService::Parts {
         Parts &p_;
     } lazyEnd{*this};
     ServiceSessionEnd sessionEnd{lazyEnd, log};
-    Schedule schedule{Schedule::Ports{core, window, cancelWindow, settingsView, wallClock, services,
-                                      sessionEnd, alarm, steadyClock}};
-    ConnectionLog connectionLog{core.state, wallClock, services};
-
-    TcpDaytimeConnection daytime;
-    QTimer timerWatch3Timer;
-    QtQueryTimer timerWatch3{&timerWatch3Timer};
     FallbackClock systemClock{std::make_unique<TimedatedClock>(QDBusConnection::systemBus()),
                               std::make_unique<KernelClock>()};
-    ClockCorrection clock{ClockCorrection::Ports{daytime, timerWatch3, wallClock, steadyClock,
-                                                 systemClock, settingsView}};
-
     ChildProgramLauncher launcher;
-    QTimer timerStartTimer;
-    QtLaunchTimer timerStart{&timerStartTimer};
-    ProgramSettingsView programSettings{store};
-    RegisteredPrograms programs{RegisteredPrograms::Ports{launcher, timerStart, programSettings}};
-
     CurlFtpTransfer ftp;
-    QTimer timerWatch4Timer;
-    QtQueryTimer timerWatch4{&timerWatch4Timer};
-    NoClipboard clipboard;
-    RouteLanAddress lanAddress;
-    IpPublisher publisher{
-        IpPublisher::Ports{ftp, timerWatch4, messages, clipboard, lanAddress, window,
-                           core.state.Info, store.ConnectionStart, settingsView, services,
-                           [this] { PollForUpload(core, publisher.UploadBusy); }}};
-
     CurlHttpsGet https;
     Rfc2136Method rfc2136;
-    DnsPublication dns{DnsPublication::Ports{https, steadyClock, alarm, wallClock, &rfc2136},
-                       dataFolder, QCoreApplication::applicationVersion(), store.Dns};
+    NoClipboard clipboard;
+    QTimer mainTimer;
+    QTimer timerWatch3;
+    QTimer timerStart;
+    QTimer timerWatch4;
+    ServiceProcess process;
+    NoSecondaryWindows secondaryWindows;
+    LineEngine engine{LineEngine::Ports{
+        window,
+        cancelWindow,
+        messages,
+        tray,
+        windowMessages,
+        help,
+        sessionEnd,
+        effects,
+        ftp,
+        https,
+        &rfc2136,
+        clipboard,
+        launcher,
+        systemClock,
+        mainTimer,
+        effects.timer(settings::WatchTimer::Connection),
+        effects.timer(settings::WatchTimer::Clock),
+        effects.timer(settings::WatchTimer::RouterSearch),
+        timerWatch3,
+        timerStart,
+        timerWatch4,
+        secondaryWindows,
+        process,
+        libraryFolder,
+        "libQuaystone.so",
+        options.wallClock,
+    }};
+
     // The last outcome of publishing the address, after the line in STATUS=.
     QString dnsLine;
     QString lineText;
 
-    QTimer mainTimer;
     QTimer searchTimer;
     QTimer watchdogTimer;
     // Fed only while the line's queue moves on: a running event loop alone proves nothing.
     WatchdogGate watchdog{
-        WatchdogGate::Ports{manager, log, steadyClock,
-                            [this](std::int64_t nowMs) { return core.line().stalled(nowMs); }}};
+        WatchdogGate::Ports{manager, log, engine.events, [this](std::int64_t nowMs) {
+                                return engine.core.line().stalled(nowMs);
+                            }}};
     std::unique_ptr<DataFolderLock> lock;
     bool started = false;
     bool routerWasMissing = false;
@@ -155,27 +136,20 @@ struct TarvoService::Parts {
     QString endNotAppliedAt;
 };
 
-TarvoService::TarvoService(Options options) : parts_(std::make_unique<Parts>(std::move(options))) {
+TarvoService::TarvoService(Options options)
+    : parts_(std::make_unique<Parts>(std::move(options), [this] { scheduledEnd(); })) {
     Parts &p = *parts_;
-    p.services.setMainTimer(&p.mainTimer);
-    p.services.setDataFolder(p.dataFolder);
-    p.services.attach(p.schedule, p.connectionLog, p.clock, p.programs, p.publisher);
-    p.services.attachDns(p.dns.publisher());
-    p.settingsView.dnsLoaded = [&p] { p.dns.publisher().settingsChanged(p.store.Dns); };
-    p.dns.publisher().outcome = [this](const DnsOutcome &o) {
+    LineEngine &e = p.engine;
+    e.dns.publisher().outcome = [this](const DnsOutcome &o) {
         Parts &q = *parts_;
         q.dnsLine = DnsOutcomeLine(o);
         q.log.write(o.done() ? Priority::Notice : Priority::Warning, q.dnsLine);
         updateStatus();
     };
-    p.effects.watchArmed = [&p](settings::WatchTimer t) { p.schedule.ArmCounter(t); };
-    p.effects.timeServersFilled = [&p] { p.clock.FillServerList(); };
     p.effects.fileRefused = [&p](const std::string &path, settings::FileRefusal why) {
         p.messages.show(SettingsRefusalText(path, why), kWarningTitle, MessageIcon::Warning);
     };
-    p.services.scheduledEnd = [this] { scheduledEnd(); };
-    p.daytime.dataArrived = [&p](const QByteArray &received) { p.clock.DataArrival(received); };
-    p.clock.report = [&p](const QString &note) { p.log.write(Priority::Notice, OneLine(note)); };
+    e.clock.report = [&p](const QString &note) { p.log.write(Priority::Notice, OneLine(note)); };
     // The service's user and root alone may decide what runs under the service's name.
     p.launcher.requireTrustedPrograms([&p](const QString &why) {
         p.log.write(Priority::Warning,
@@ -185,16 +159,8 @@ TarvoService::TarvoService(Options options) : parts_(std::make_unique<Parts>(std
     const auto onTimeout = [](QTimer &timer, auto action) {
         QObject::connect(&timer, &QTimer::timeout, &timer, action);
     };
+    // After the engine's schedule tick, which was connected first.
     onTimeout(p.mainTimer, [this] { tick(); });
-    onTimeout(p.effects.timer(settings::WatchTimer::Connection),
-              [&p] { p.schedule.WatchTick(settings::WatchTimer::Connection); });
-    onTimeout(p.effects.timer(settings::WatchTimer::Clock),
-              [&p] { p.schedule.WatchTick(settings::WatchTimer::Clock); });
-    onTimeout(p.effects.timer(settings::WatchTimer::RouterSearch),
-              [&p] { p.schedule.WatchTick(settings::WatchTimer::RouterSearch); });
-    onTimeout(p.timerWatch3Timer, [&p] { p.clock.TimerWatch3Tick(); });
-    onTimeout(p.timerStartTimer, [&p] { p.programs.LaunchTick(); });
-    onTimeout(p.timerWatch4Timer, [&p] { p.publisher.TimerWatch4Tick(); });
     onTimeout(p.searchTimer, [this] { searchWhileMissing(); });
     onTimeout(p.watchdogTimer, [&p] { p.watchdog.beat(); });
 }
@@ -244,9 +210,9 @@ int TarvoService::start() {
     // Start-up is the line's first job, and the next one tells the service manager it is done.
     // A missing library ends start-up from the main loop instead (its absence is logged in the
     // Parts' own words), and a SIGTERM meanwhile leaves the queue empty.
-    p.core.StartUp();
-    p.core.RunJob([this]() -> QCoro::Task<> {
-        if (parts_->core.startedUp()) startedUp();
+    p.engine.core.StartUp();
+    p.engine.core.RunJob([this]() -> QCoro::Task<> {
+        if (parts_->engine.core.startedUp()) startedUp();
         co_return;
     });
     return -1;
@@ -263,25 +229,24 @@ void TarvoService::startedUp() {
 }
 
 void TarvoService::tick() {
-    Parts &p = *parts_;
-    p.schedule.ScheduleTick();
-    if (p.core.state.ExitInProgress) return;
+    // The engine's schedule has ticked just before.
+    if (parts_->engine.core.state.ExitInProgress) return;
     updateStatus();
 }
 
 void TarvoService::updateStatus() {
     Parts &p = *parts_;
-    const CoreState &st = p.core.state;
+    const CoreState &st = p.engine.core.state;
     if (st.ExitInProgress) return;
     LineView view;
     view.started = p.started;
     view.linkState = st.LinkState;
     view.connecting = st.ConnectInProgress;
-    view.routerAddress = p.settingsView.IP();
+    view.routerAddress = p.engine.settingsView.IP();
     view.routerMissing = p.started && ConfiguredRouterMissing(st, view.routerAddress);
     view.globalAddress = st.Info.GlobalIpText;
-    view.uploading = p.publisher.UploadBusy;
-    view.authNeeded = p.started && p.core.unlock().NeedsCredentials(st);
+    view.uploading = p.engine.publisher.UploadBusy;
+    view.authNeeded = p.started && p.engine.core.unlock().NeedsCredentials(st);
     const QString text = LineStatusText(view);
     const QString status = ServiceStatusText(text, p.dnsLine);
     if (view.routerMissing != p.routerWasMissing) {
@@ -306,10 +271,10 @@ void TarvoService::searchWhileMissing() {
     // The router watch searches on its own when it is on; without it the service still must
     // find a router that was off or away at start-up.
     if (p.effects.timer(settings::WatchTimer::RouterSearch).isActive()) return;
-    if (!ConfiguredRouterMissing(p.core.state, p.settingsView.IP())) return;
+    if (!ConfiguredRouterMissing(p.engine.core.state, p.engine.settingsView.IP())) return;
     // Behind a long dial the search waits its turn; one search is enough.
-    p.core.RunJobOnce("service.search", [this]() -> QCoro::Task<> {
-        co_await parts_->core.SearchRouters();
+    p.engine.core.RunJobOnce("service.search", [this]() -> QCoro::Task<> {
+        co_await parts_->engine.core.SearchRouters();
         updateStatus();
     });
 }
@@ -317,8 +282,8 @@ void TarvoService::searchWhileMissing() {
 void TarvoService::takeRouterChoice() {
     // Queued like any command: a dial or hang-up in progress keeps its router, and the new
     // choice is the next job's.
-    parts_->core.RunJob([this]() -> QCoro::Task<> {
-        BasMain &core = parts_->core;
+    parts_->engine.core.RunJob([this]() -> QCoro::Task<> {
+        BasMain &core = parts_->engine.core;
         core.TakeConfiguredRouter();
         // Credentials changed by the reload are tried at once.
         co_await core.unlock().Unlock(core.state, core.state.SelectedRouter);
@@ -330,10 +295,10 @@ void TarvoService::takeRouterChoice() {
 
 void TarvoService::reload() {
     Parts &p = *parts_;
-    if (!p.started || p.core.state.ExitInProgress) return;
+    if (!p.started || p.engine.core.state.ExitInProgress) return;
     p.manager.notify("RELOADING=1");
     if (settingsReadable("")) {
-        p.settingsView.loadAll();
+        p.engine.settingsView.loadAll();
         p.log.write(Priority::Notice,
                     QStringLiteral("設定ファイル %1 を読み直しました").arg(p.settingsFile));
         takeRouterChoice();
@@ -352,7 +317,7 @@ bool TakesTheMachineDown(EndRequest what) {
 
 void TarvoService::scheduledEnd() {
     Parts &p = *parts_;
-    const std::optional<EndRequest> request = ChosenEndRequest(p.settingsView);
+    const std::optional<EndRequest> request = ChosenEndRequest(p.engine.settingsView);
     if (request && TakesTheMachineDown(*request)) {
         p.sessionEnd.request(*request);
         // As systemd would stop it for the power-off anyway.
@@ -361,7 +326,7 @@ void TarvoService::scheduledEnd() {
     }
     // Ending would only leave the machine without tomorrow's dial. The hang-up job may come
     // again within its minute: one line for each scheduled end.
-    const QString minute = p.wallClock.localNow().toString(QStringLiteral("yyyyMMddHHmm"));
+    const QString minute = p.engine.wallClock.localNow().toString(QStringLiteral("yyyyMMddHHmm"));
     if (minute == p.endNotAppliedAt) return;
     p.endNotAppliedAt = minute;
     const QString why = request ? QStringLiteral("ログオフ (LOGOFF) するセッションがありません")
@@ -374,33 +339,33 @@ void TarvoService::scheduledEnd() {
 
 void TarvoService::stop() {
     Parts &p = *parts_;
-    if (p.core.state.ExitInProgress) return;
+    if (p.engine.core.state.ExitInProgress) return;
     p.manager.notify("STOPPING=1");
     p.log.write(Priority::Info, QStringLiteral("終了します"));
-    p.dns.publisher().stop();
-    p.core.ShutDown();
+    p.engine.dns.publisher().stop();
+    p.engine.core.ShutDown();
 }
 
 bool TarvoService::ended() const {
-    return parts_->core.state.ExitInProgress;
+    return parts_->engine.core.state.ExitInProgress;
 }
 
 bool TarvoService::ready() const {
-    return parts_->started && !parts_->core.state.ExitInProgress;
+    return parts_->started && !parts_->engine.core.state.ExitInProgress;
 }
 
 int TarvoService::exitStatus() const {
     // Start-up found no library and ended the service from the main loop.
-    if (parts_->core.state.LibraryMissing) return kExitNotInstalled;
+    if (parts_->engine.core.state.LibraryMissing) return kExitNotInstalled;
     return exitStatus_;
 }
 
 const CoreState &TarvoService::state() const {
-    return parts_->core.state;
+    return parts_->engine.core.state;
 }
 
 RegisteredPrograms &TarvoService::programs() {
-    return parts_->programs;
+    return parts_->engine.programs;
 }
 
 QString TarvoService::statusText() const {

@@ -617,33 +617,51 @@ class FakeSettings : public CoreSettings {
     std::optional<StoredCredentials> Auth() const override { return auth; }
 };
 
-class FakeServices : public CoreServices {
+// The process: its folders, its name on the network, and how often it was ended.
+class FakeProcess : public ProcessPort {
+  public:
+    QString folder = QStringLiteral("/opt/tarvo");
+    QString hostName = QStringLiteral("PC01");
+    int quits = 0;
+    int terminations = 0;
+    int mainTimerStops = 0;
+    // True: the front end keeps the process after the scheduled hang-up, as the service does.
+    bool keepsScheduledEnd = false;
+    int scheduledEndsTaken = 0;
+
+    QString programFolder() const override { return folder; }
+    QString dataFolder() const override { return folder; }
+    QString localHostName() const override { return hostName; }
+    void enableShutdownPrivilege() override {}
+    void stopMainTimer() override { ++mainTimerStops; }
+    bool takeScheduledEnd() override {
+        if (keepsScheduledEnd) ++scheduledEndsTaken;
+        return keepsScheduledEnd;
+    }
+    void terminateNow() override { ++terminations; }
+    void quit() override { ++quits; }
+};
+
+// What the line sequences asked of the modules beside the core, in order.
+class FakeLineModules : public LineModules {
   public:
     std::vector<LogKind> logs;
     std::vector<int> launches;
     std::vector<int> uploads;
     std::vector<int> clockCorrections;
-    QString folder = QStringLiteral("/opt/tarvo");
-    QString hostName = QStringLiteral("PC01");
     bool flatRate = false;
     bool upload = false;
     int endProgramsCalls = 0;
-    int quits = 0;
-    int terminations = 0;
-    bool failOnStopMonitor = false;
+    int transferCancels = 0;
 
-    QString programFolder() const override { return folder; }
-    QString localHostName() const override { return hostName; }
     void correctClock(int index) override { clockCorrections.push_back(index); }
-    void stopTrafficMonitor() override {
-        if (failOnStopMonitor) throw std::runtime_error("monitor");
-    }
     void endPrograms() override { ++endProgramsCalls; }
     void writeLog(LogKind kind) override { logs.push_back(kind); }
     bool inFlatRateHours() override { return flatRate; }
     void startLaunchSequence(int index, int) override { launches.push_back(index); }
     void uploadIpPage(int which) override { uploads.push_back(which); }
     bool uploadBusy() const override { return upload; }
+    void cancelTransfer() override { ++transferCancels; }
     // What the DNS publication was told, in order: "connected a.b.c.d", "changed a.b.c.d",
     // "down".
     std::vector<QString> publications;
@@ -654,14 +672,27 @@ class FakeServices : public CoreServices {
         publications.push_back(QStringLiteral("changed ") + address);
     }
     void publishLineDown() override { publications.push_back(QStringLiteral("down")); }
-    void terminateNow() override { ++terminations; }
-    void quit() override { ++quits; }
+};
+
+class FakeSecondaryWindows : public SecondaryWindows {
+  public:
+    bool failOnStopMonitor = false;
+    int routerGridFills = 0;
+
+    void clearMonitorShownFlag() override {}
+    void stopTrafficMonitor() override {
+        if (failOnStopMonitor) throw std::runtime_error("monitor");
+    }
     // What the program's own forms do when the end unloads them (the options dialog, About).
     std::function<void()> duringUnloadSecondaryForms;
     void unloadSecondaryForms() override {
         if (duringUnloadSecondaryForms) duringUnloadSecondaryForms();
     }
+    void fillRouterGrid() override { ++routerGridFills; }
 };
+
+// The three as one fixture member, for tests that look at all of them.
+class FakeServices : public FakeProcess, public FakeLineModules, public FakeSecondaryWindows {};
 
 inline void Settle(FakeEvents &events, BasMain &core) {
     while (!core.line().idle() && events.pending())
@@ -684,7 +715,7 @@ struct CoreFixture {
     FakeServices services;
     FakeLineWorker worker{events, clock, library};
     BasMain core{CorePorts{library, window, cancelWindow, messages, clock, events, tray,
-                           windowMessages, help, settings, services, worker}};
+                           windowMessages, help, settings, services, services, services, worker}};
 
     // Runs the main loop until the line has nothing left to do, and what is due then.
     void settle() { Settle(events, core); }

@@ -22,7 +22,7 @@ struct RealWindowCore {
     FakeServices services;
     FakeLineWorker worker{events, clock, library};
     BasMain core{CorePorts{library, window, cancelWindow, messages, clock, events, tray,
-                           windowMessages, help, settings, services, worker}};
+                           windowMessages, help, settings, services, services, services, worker}};
     void settle() { Settle(events, core); }
     void main() {
         core.Main();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clock_ports.h"
+#include "program_ports.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -25,5 +26,7 @@ template <class Port> class QtPeriodTimer : public Port {
 };
 
 using QtQueryTimer = QtPeriodTimer<QueryTimer>;
+// TimerStart, driven by period.
+using QtLaunchTimer = QtPeriodTimer<LaunchTimer>;
 
 } // namespace tarvo

@@ -42,7 +42,4 @@ class ChildProgramLauncher : public ProgramLauncher {
     std::function<void(const QString &)> refused_;
 };
 
-// TimerStart, driven by period.
-using QtLaunchTimer = QtPeriodTimer<LaunchTimer>;
-
 } // namespace tarvo

@@ -1,5 +1,5 @@
 #include "logind_session_end.h"
-#include "program_services.h"
+#include "application_process.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -21,7 +21,7 @@ const QString kOwnSession = QStringLiteral("auto");
 
 // Linux has no shutdown privilege to enable: powering off goes through logind, which asks its own
 // policy. Nothing to do here, and nothing to report.
-void ProgramServices::enableShutdownPrivilege() {}
+void ApplicationProcess::enableShutdownPrivilege() {}
 
 LogindSessionEnd::~LogindSessionEnd() {
     waitForAnswers();

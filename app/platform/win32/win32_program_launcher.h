@@ -34,7 +34,4 @@ class Win32ProgramLauncher : public ProgramLauncher {
     std::map<std::uint32_t, void *> started_;
 };
 
-// TimerStart, driven by period.
-using QtLaunchTimer = QtPeriodTimer<LaunchTimer>;
-
 } // namespace tarvo

@@ -39,11 +39,11 @@ void EnableShutdownPrivilege() {
 
 } // namespace tarvo
 
-#include "program_services.h"
+#include "application_process.h"
 
 namespace tarvo {
 
-void ProgramServices::enableShutdownPrivilege() {
+void ApplicationProcess::enableShutdownPrivilege() {
     EnableShutdownPrivilege();
 }
 

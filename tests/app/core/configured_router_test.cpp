@@ -48,7 +48,7 @@ class AbsentRouterTest : public ::testing::Test {
     FakeWallClock wall{f.clock};
     NoSessionEnd sessionEnd;
     Schedule schedule{Schedule::Ports{f.core, f.window, f.cancelWindow, f.settings, wall,
-                                      f.services, sessionEnd, f.events, f.clock}};
+                                      f.services, f.services, sessionEnd, f.events, f.clock}};
 };
 
 TEST_F(AbsentRouterTest, NothingButDiscoveryReachesTheOtherRouters) {
@@ -182,7 +182,7 @@ TEST(ConfiguredRouterTest, NoRouterAddressNeitherSearchesNorAsksAnyone) {
     FakeWallClock wall{f.clock};
     NoSessionEnd end;
     Schedule schedule{Schedule::Ports{f.core, f.window, f.cancelWindow, f.settings, wall,
-                                      f.services, end, f.events, f.clock}};
+                                      f.services, f.services, end, f.events, f.clock}};
     f.settings.corvastineWatchTime = 1;
     schedule.ArmCounter(WatchTimer::RouterSearch);
     const int finds = f.library.findCalls;

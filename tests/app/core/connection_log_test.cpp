@@ -67,7 +67,8 @@ class ConnectionLogTest : public ::testing::Test {
     LoggingServices services;
     FakeWallClock wall{f.clock};
     BasMain core{CorePorts{f.library, f.window, f.cancelWindow, f.messages, f.clock, f.events,
-                           f.tray, f.windowMessages, f.help, f.settings, services, f.worker}};
+                           f.tray, f.windowMessages, f.help, f.settings, services, services,
+                           services, f.worker}};
     void settle() { Settle(f.events, core); }
     ConnectionLog log{core.state, wall, services};
 };

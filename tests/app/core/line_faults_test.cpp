@@ -106,7 +106,7 @@ TEST(LineFaults, TheQueueGoesOnAndTheScheduleKeepsItsMinute) {
         FakeWallClock wall{f.clock};
         NoEnd end;
         Schedule schedule{Schedule::Ports{f.core, f.window, f.cancelWindow, f.settings, wall,
-                                          f.services, end, f.events, f.clock}};
+                                          f.services, f.services, end, f.events, f.clock}};
         wall.set(7, 52, 0);
         const std::int64_t t0 = f.clock.now;
         std::function<void()> tick = [&] {

@@ -24,7 +24,7 @@ struct SlowRouter : ::testing::Test {
     FakeWallClock wall{f.clock};
     NoEnd end;
     Schedule schedule{Schedule::Ports{f.core, f.window, f.cancelWindow, f.settings, wall,
-                                      f.services, end, f.events, f.clock}};
+                                      f.services, f.services, end, f.events, f.clock}};
 };
 
 // Both one-second timers fire in the same millisecond, the monitor's first, every second.
@@ -72,8 +72,8 @@ TEST_F(SlowRouter, AScheduledDialLeavesWithinTheMinutesFirstSecondWhateverTheTic
         g.library.answerMs = 400;
         FakeWallClock w{g.clock};
         NoEnd e;
-        Schedule s{Schedule::Ports{g.core, g.window, g.cancelWindow, g.settings, w, g.services, e,
-                                   g.events, g.clock}};
+        Schedule s{Schedule::Ports{g.core, g.window, g.cancelWindow, g.settings, w, g.services,
+                                   g.services, e, g.events, g.clock}};
         w.set(QDateTime(w.start.date(), QTime(22, 59, 50), Qt::UTC));
         const std::int64_t minuteStart = g.clock.now + 10 * 1000;
         std::function<void()> tick = [&] {

@@ -183,7 +183,7 @@ TEST(RouterUnlockTest, TheRouterWatchGivesCredentialsToTheConfiguredRouterOnceIt
     FakeWallClock wall{f.clock};
     NoSessionEnd sessionEnd;
     Schedule schedule{Schedule::Ports{f.core, f.window, f.cancelWindow, f.settings, wall,
-                                      f.services, sessionEnd, f.events, f.clock}};
+                                      f.services, f.services, sessionEnd, f.events, f.clock}};
     f.settings.corvastineWatchTime = 2;
     f.library.routers = {kA};
     f.library.locked = {kA, kC};

@@ -46,7 +46,7 @@ class ScheduleTest : public ::testing::Test {
     FakeWallClock wall{f.clock};
     FakeSessionEnd sessionEnd;
     Schedule schedule{Schedule::Ports{f.core, f.window, f.cancelWindow, f.settings, wall,
-                                      f.services, sessionEnd, f.events, f.clock}};
+                                      f.services, f.services, sessionEnd, f.events, f.clock}};
 };
 
 TEST(FlatRateHoursTest, RunFrom2300To0755BothMinutesIncluded) {
@@ -137,8 +137,8 @@ TEST_F(ScheduleTest, AtTheEndTimeDropsTheLineAndEndsOnlyWithEnd1) {
         ASSERT_EQ(g.startUp(), 0);
         FakeWallClock w{g.clock};
         FakeSessionEnd s;
-        Schedule sch{Schedule::Ports{g.core, g.window, g.cancelWindow, g.settings, w, g.services, s,
-                                     g.events, g.clock}};
+        Schedule sch{Schedule::Ports{g.core, g.window, g.cancelWindow, g.settings, w, g.services,
+                                     g.services, s, g.events, g.clock}};
         g.settings.standardEnd = end;
         g.library.line = LINE_CONNECTED;
         g.core.RequestPoll();
@@ -183,8 +183,8 @@ TEST_F(ScheduleTest, WithTheLineAlreadyDownTheEndNeedsEndAndSEnd) {
         ASSERT_EQ(g.startUp(), 0);
         FakeWallClock w{g.clock};
         FakeSessionEnd s;
-        Schedule sch{Schedule::Ports{g.core, g.window, g.cancelWindow, g.settings, w, g.services, s,
-                                     g.events, g.clock}};
+        Schedule sch{Schedule::Ports{g.core, g.window, g.cancelWindow, g.settings, w, g.services,
+                                     g.services, s, g.events, g.clock}};
         g.settings.standardEnd = c.end;
         g.settings.sEnd = c.sEnd;
         g.settings.endType = {0, -1, 0, 0, 0};

@@ -43,7 +43,7 @@ struct Night {
     FakeWallClock wall{f.clock};
     RecordingSessionEnd sessionEnd;
     Schedule schedule{Schedule::Ports{f.core, f.window, f.cancelWindow, f.settings, wall,
-                                      f.services, sessionEnd, f.events, f.clock}};
+                                      f.services, f.services, sessionEnd, f.events, f.clock}};
     FakePeriodicTimer timer{f.events, f.clock, 1000, [this] { schedule.ScheduleTick(); }};
     bool started = false;
 };

@@ -39,6 +39,9 @@ struct PublishMenus : ::testing::Test, RealWindowCore {
         keys.FTPBackColor = "&H00000000";
         ConnectForms(window, cancelWindow, core);
         ConnectPublishCommands(window, publisher);
+        // As the engine drives the upload's watch.
+        QObject::connect(window.timer(MainTimer::TimerWatch4), &QTimer::timeout, &window,
+                         [this] { publisher.TimerWatch4Tick(); });
         tray.present = true;
         core.state.DoneFlag = true;
         // The router the settings name, as discovery would have found it.

@@ -73,7 +73,7 @@ TEST_F(ScheduledEnd, WithAPickerOpenTheEndClosesItFirstAndRunsToItsLastStep) {
         FakeWallClock wall{f.clock};
         FakeSessionEnd sessionEnd;
         Schedule schedule{Schedule::Ports{f.core, f.window, f.cancelWindow, f.settings, wall,
-                                          f.services, sessionEnd, f.events, f.clock}};
+                                          f.services, f.services, sessionEnd, f.events, f.clock}};
         f.core.trayIcon.TrayAdd(kTrayIdle, QStringLiteral("Tarvo"));
         ASSERT_TRUE(f.tray.present);
         f.library.line = LINE_CONNECTED;
