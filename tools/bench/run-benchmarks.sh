@@ -29,12 +29,22 @@ if [[ -x $build/bin/tarvo_line_bench ]]; then
     "$root/bench/tarvo/line_bench.sh" "$build" || echo "line bench did not complete"
 fi
 
-# The traffic monitor: one tick, and the program's CPU and memory with it shown.
-if [[ -x $build/bin/monitor_tick_bench && -x $build/bin/tarvo_monitor_driver ]]; then
-    "$root/bench/tarvo/monitor_bench.sh" "$build" || echo "monitor bench did not complete"
-fi
-
-# tarvod, the program without a desktop: memory and idle CPU with every watch on.
+# The traffic monitor (one tick, and the program's CPU and memory with it shown) and tarvod (memory
+# and idle CPU with every watch on). Each sits out a minute measuring its own process's CPU time,
+# which the other's idling does not change: the two minutes run side by side, tarvod first so that
+# its start-up time is taken before the monitor's program starts. Their figures print in order.
+monitor_out=$(mktemp) tarvod_out=$(mktemp)
+trap 'rm -f "$config" "$monitor_out" "$tarvod_out"' EXIT
+tarvod_pid=""
 if [[ -x $build/bin/tarvod ]]; then
-    "$root/bench/tarvo/tarvod_bench.sh" "$build" || echo "tarvod bench did not complete"
+    { "$root/bench/tarvo/tarvod_bench.sh" "$build" || echo "tarvod bench did not complete"; } \
+        >"$tarvod_out" 2>&1 &
+    tarvod_pid=$!
+    sleep 5
 fi
+if [[ -x $build/bin/monitor_tick_bench && -x $build/bin/tarvo_monitor_driver ]]; then
+    "$root/bench/tarvo/monitor_bench.sh" "$build" >"$monitor_out" 2>&1 ||
+        echo "monitor bench did not complete" >>"$monitor_out"
+fi
+[[ -z $tarvod_pid ]] || wait "$tarvod_pid"
+cat "$monitor_out" "$tarvod_out"

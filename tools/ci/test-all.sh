@@ -52,23 +52,52 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQS_WERROR=ON -D
     -DQS_BUILD_TESTS=ON
 ninja -C build -j "$jobs"
 
+# The other trees compile while the default tree's tests run: those spend most of their time
+# waiting for the lab's routers and the scheduled minutes, and the compilers, at the lowest
+# priority, take only the time the tests leave. Their output goes to a log shown after the tests.
+others_log=$root/build/other-trees-build.log
+build_others() {
+    set -e
+    local began=$(date +%s)
+    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQS_WERROR=ON -DQS_BUILD_APP=OFF \
+        -DQS_BUILD_BENCH=OFF -DQS_SANITIZE=address
+    # What the labels below run, and no more: the folders of the library's, libwinmsg's and the
+    # fuzz targets' tests (the rest of this tree is nowhere run under the sanitizers).
+    ninja -C build-asan -j "$jobs" library/all tests/library/all tests/winmsg/all fuzz/all
+    cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQS_WERROR=ON -DQS_BUILD_APP=OFF \
+        -DQS_BUILD_BENCH=OFF -DQS_SANITIZE=thread
+    ninja -C build-tsan -j "$jobs" quaystone_concurrency_tests winmsg_tests
+    if [ -x tools/win32/build-and-test.sh ]; then
+        QS_WIN32_PHASES=build tools/win32/build-and-test.sh
+    fi
+    echo "build-others: the sanitizer and Windows trees built in $(($(date +%s) - began)) s"
+}
+
+step "default build: every test, with the other trees compiling beside them"
+setsid nice -n 19 bash -c "$(declare -f build_others); jobs=$jobs; build_others" >"$others_log" 2>&1 &
+others=$!
+# Should the run end early, the compilers must not outlive it: they are a process group of their
+# own (setsid), ended as one.
+trap 'kill -- -$others 2>/dev/null || kill $others 2>/dev/null; summary' EXIT
+tests_status=0
+(cd build && ctest --output-on-failure -j "$jobs") || tests_status=$?
+others_status=0
+wait "$others" || others_status=$?
+trap summary EXIT
+printf '\n==== %s ====\n' "the other trees' build, beside the tests"
+cat "$others_log"
+[[ $tests_status -eq 0 ]] || { echo "test-all.sh: the default tree's tests failed" >&2; exit "$tests_status"; }
+[[ $others_status -eq 0 ]] || { echo "test-all.sh: building the other trees failed" >&2; exit "$others_status"; }
+
 step "sanitizers: address + undefined"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQS_WERROR=ON -DQS_BUILD_APP=OFF \
-    -DQS_BUILD_BENCH=OFF -DQS_SANITIZE=address
-# What the labels below run, and no more: the folders of the library's, libwinmsg's and the fuzz
-# targets' tests (the rest of this tree is nowhere run under the sanitizers).
-ninja -C build-asan -j "$jobs" library/all tests/library/all tests/winmsg/all fuzz/all
 (cd build-asan && ctest -L 'library|concurrency|fuzz' --output-on-failure -j "$jobs" --no-tests=error)
 
 step "sanitizers: thread"
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQS_WERROR=ON -DQS_BUILD_APP=OFF \
-    -DQS_BUILD_BENCH=OFF -DQS_SANITIZE=thread
-ninja -C build-tsan -j "$jobs" quaystone_concurrency_tests winmsg_tests
 (cd build-tsan && ctest -L concurrency --output-on-failure --no-tests=error)
 
 if [ -x tools/win32/build-and-test.sh ]; then
     step "Windows DLL and Tarvo.exe under Wine"
-    tools/win32/build-and-test.sh
+    QS_WIN32_PHASES=test tools/win32/build-and-test.sh
 fi
 
 if [ -x tools/bench/run-benchmarks.sh ]; then
@@ -78,6 +107,3 @@ fi
 
 step "Debian package: build, contents, lintian, install and run in the lab"
 tools/install/package-check.sh build
-
-step "default build: every test"
-(cd build && ctest --output-on-failure -j "$jobs")

@@ -1,15 +1,16 @@
 #!/bin/bash
-# Builds Quaystone.dll and its Windows test programs with mingw-w64 (into build-win32/), checks the
-# DLL file natively (exports, imports, machine, calling convention: these need no Wine), then runs
-# the tests under Wine: the library's unit tests, the ABI test and the lab test. Then builds the
-# Windows program Tarvo.exe and its folder (tools/win32/build-tarvo.sh, into build-win32-gui/) and
-# runs its tests under Wine: the Windows ports' unit tests and Tarvo.exe in the lab.
+# Builds Quaystone.dll and its Windows test programs with mingw-w64 (into build-win32/), then the
+# Windows program Tarvo.exe and its folder (tools/win32/build-tarvo.sh, into build-win32-gui/,
+# with the DLL built first). Then tests: the DLL file natively (exports, imports, machine, calling
+# convention: these need no Wine), and under Wine the library's unit tests, the ABI test, the lab
+# test, the Windows ports' unit tests and Tarvo.exe in the lab.
 #
 #   tools/win32/build-and-test.sh [ctest arguments...]
 #
-# Environment: QS_WIN32_BUILD_DIR (default build-win32), QS_NATIVE_BUILD_DIR (default build: the
-# configured native tree whose router emulator the lab test uses; its emulator is brought up to
-# date here), QS_WIN32_GUI_BUILD_DIR (default build-win32-gui) and the others of build-tarvo.sh.
+# Environment: QS_WIN32_PHASES ("build test" by default; "build" or "test" runs one of them),
+# QS_WIN32_BUILD_DIR (default build-win32), QS_NATIVE_BUILD_DIR (default build: the configured
+# native tree whose router emulator the lab test uses; its emulator is brought up to date here),
+# QS_WIN32_GUI_BUILD_DIR (default build-win32-gui) and the others of build-tarvo.sh.
 # Packages: g++-mingw-w64-i686, googletest, wine, wine32 (i386), and for the program those of
 # build-tarvo.sh. Missing ones fail.
 set -euo pipefail
@@ -30,31 +31,51 @@ if [[ -z ${CMAKE_CXX_COMPILER_LAUNCHER:-} ]] && command -v ccache >/dev/null; th
     export CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache
 fi
 
-cmake -S "$root" -B "$build" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-i686.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DQS_WERROR=ON -DQS_REQUIRE_WINE=ON -DQS_NATIVE_BUILD_DIR="$native"
-cmake --build "$build"
-cmake --build "$native" --target qs-router-emulator qs-emulator-ctl dll_file_tests
+# The builds and the tests are separate phases (QS_WIN32_PHASES, default "build test"): the test
+# command compiles both trees in the background while the native tests run, then tests here.
+gui_build=${QS_WIN32_GUI_BUILD_DIR:-$root/build-win32-gui}
+phases=${QS_WIN32_PHASES:-build test}
+
+build_phase() {
+    cmake -S "$root" -B "$build" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-i686.cmake" \
+        -DCMAKE_BUILD_TYPE=Release -DQS_WERROR=ON -DQS_REQUIRE_WINE=ON -DQS_NATIVE_BUILD_DIR="$native"
+    cmake --build "$build"
+    cmake --build "$native" --target qs-router-emulator qs-emulator-ctl dll_file_tests
+    # The program: its folder and ZIP. A folder left from an earlier build must not be tested in
+    # place of this one. The DLL is the one built above, not compiled a second time.
+    rm -rf "$gui_build/Tarvo"
+    QS_WIN32_GUI_BUILD_DIR=$gui_build QS_NATIVE_BUILD_DIR=$native QS_WIN32_DLL="$build/bin/Quaystone.dll" \
+        QS_WIN32_GUI_TARGETS="Tarvo Quaystone tarvo_help win32_ports_tests tarvo_lab_driver" \
+        "$root/tools/win32/build-tarvo.sh"
+}
+
+test_phase() {
+    local status=0
+    # Read, not run: these hold even where the kernel cannot execute Wine's 32-bit loader.
+    QS_WIN32_DLL="$build/bin/Quaystone.dll" \
+        ctest --test-dir "$native" -R '^dll_file\.' --no-tests=error --output-on-failure || status=$?
+    ctest --test-dir "$build" --output-on-failure -j 2 "$@" || status=$?
+    # The tests of the program's Windows ports and of Tarvo.exe, side by side: the lab test spends
+    # most of its time waiting for the scheduled minutes.
+    if [[ -f $gui_build/Tarvo/Tarvo.exe ]]; then
+        ctest --test-dir "$gui_build" --output-on-failure -j 2 "$@" || status=$?
+        WINEPREFIX="$gui_build/wine/prefix" wineserver -w 2>/dev/null || true
+    else
+        echo "build-and-test.sh: no $gui_build/Tarvo/Tarvo.exe to test" >&2
+        status=1
+    fi
+    # Wine's server lingers a few seconds after its last program; leave nothing running.
+    WINEPREFIX="$build/wine/prefix" wineserver -w 2>/dev/null || true
+    return "$status"
+}
 
 status=0
-# Read, not run: these hold even where the kernel cannot execute Wine's 32-bit loader.
-QS_WIN32_DLL="$build/bin/Quaystone.dll" \
-    ctest --test-dir "$native" -R '^dll_file\.' --no-tests=error --output-on-failure || status=$?
-ctest --test-dir "$build" --output-on-failure -j 2 "$@" || status=$?
-
-# The program: its folder and ZIP, then the tests of its Windows ports and of Tarvo.exe.
-gui_build=${QS_WIN32_GUI_BUILD_DIR:-$root/build-win32-gui}
-# A folder left from an earlier build must not be tested in place of this one.
-rm -rf "$gui_build/Tarvo"
-# The DLL is the one built and tested above, not compiled a second time.
-QS_WIN32_GUI_BUILD_DIR=$gui_build QS_NATIVE_BUILD_DIR=$native QS_WIN32_DLL="$build/bin/Quaystone.dll" \
-    QS_WIN32_GUI_TARGETS="Tarvo Quaystone tarvo_help win32_ports_tests tarvo_lab_driver" \
-    "$root/tools/win32/build-tarvo.sh" || status=$?
-if [[ -f $gui_build/Tarvo/Tarvo.exe ]]; then
-    ctest --test-dir "$gui_build" --output-on-failure "$@" || status=$?
-    WINEPREFIX="$gui_build/wine/prefix" wineserver -w 2>/dev/null || true
-fi
-
-# Wine's server lingers a few seconds after its last program; leave nothing running.
-WINEPREFIX="$build/wine/prefix" wineserver -w 2>/dev/null || true
+for phase in $phases; do
+    case $phase in
+    build) build_phase || status=$? ;;
+    test) test_phase "$@" || status=$? ;;
+    *) echo "build-and-test.sh: unknown phase $phase" >&2; exit 2 ;;
+    esac
+done
 exit "$status"
