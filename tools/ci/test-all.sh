@@ -52,11 +52,12 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQS_WERROR=ON -D
     -DQS_BUILD_TESTS=ON
 ninja -C build -j "$jobs"
 
-# The other trees compile while the default tree's tests run: those spend most of their time
-# waiting for the lab's routers and the scheduled minutes, and the compilers, at the lowest
-# priority, take only the time the tests leave. Their output goes to a log shown after the tests.
-others_log=$root/build/other-trees-build.log
-build_others() {
+# The other trees compile, and the Windows programs' tests run under Wine, while the default
+# tree's tests run: those spend most of their time waiting for the lab's routers and the scheduled
+# minutes, and the work beside them, at the lowest priority, takes only the time they leave. Its
+# output goes to a log shown after the tests.
+others_log=$root/build/other-trees.log
+others_work() {
     set -e
     local began=$(date +%s)
     cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQS_WERROR=ON -DQS_BUILD_APP=OFF \
@@ -67,27 +68,31 @@ build_others() {
     cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQS_WERROR=ON -DQS_BUILD_APP=OFF \
         -DQS_BUILD_BENCH=OFF -DQS_SANITIZE=thread
     ninja -C build-tsan -j "$jobs" quaystone_concurrency_tests winmsg_tests
+    echo "other-trees: the sanitizer trees built at $(($(date +%s) - began)) s"
     if [ -x tools/win32/build-and-test.sh ]; then
         QS_WIN32_PHASES=build tools/win32/build-and-test.sh
+        echo "other-trees: the Windows trees built at $(($(date +%s) - began)) s"
+        QS_WIN32_PHASES=wine tools/win32/build-and-test.sh
+        echo "other-trees: the Windows tests under Wine passed at $(($(date +%s) - began)) s"
     fi
-    echo "build-others: the sanitizer and Windows trees built in $(($(date +%s) - began)) s"
 }
 
-step "default build: every test, with the other trees compiling beside them"
-setsid nice -n 19 bash -c "$(declare -f build_others); jobs=$jobs; build_others" >"$others_log" 2>&1 &
+step "default build: every test; beside them the other trees' builds and the Wine tests"
+setsid nice -n 19 bash -c "$(declare -f others_work); jobs=$jobs; others_work" >"$others_log" 2>&1 &
 others=$!
-# Should the run end early, the compilers must not outlive it: they are a process group of their
-# own (setsid), ended as one.
+# Should the run end early, the work beside the tests must not outlive it: it is a process group
+# of its own (setsid), ended as one.
 trap 'kill -- -$others 2>/dev/null || kill $others 2>/dev/null; summary' EXIT
 tests_status=0
 (cd build && ctest --output-on-failure -j "$jobs") || tests_status=$?
+echo "test-all.sh: the default tree's tests ended at $(($(date +%s) - step_started)) s"
 others_status=0
 wait "$others" || others_status=$?
 trap summary EXIT
-printf '\n==== %s ====\n' "the other trees' build, beside the tests"
+printf '\n==== %s ====\n' "beside the tests: the other trees' builds and the Wine tests"
 cat "$others_log"
 [[ $tests_status -eq 0 ]] || { echo "test-all.sh: the default tree's tests failed" >&2; exit "$tests_status"; }
-[[ $others_status -eq 0 ]] || { echo "test-all.sh: building the other trees failed" >&2; exit "$others_status"; }
+[[ $others_status -eq 0 ]] || { echo "test-all.sh: the other trees' builds or Wine tests failed" >&2; exit "$others_status"; }
 
 step "sanitizers: address + undefined"
 (cd build-asan && ctest -L 'library|concurrency|fuzz' --output-on-failure -j "$jobs" --no-tests=error)
@@ -96,8 +101,8 @@ step "sanitizers: thread"
 (cd build-tsan && ctest -L concurrency --output-on-failure --no-tests=error)
 
 if [ -x tools/win32/build-and-test.sh ]; then
-    step "Windows DLL and Tarvo.exe under Wine"
-    QS_WIN32_PHASES=test tools/win32/build-and-test.sh
+    step "Windows DLL file checks"
+    QS_WIN32_PHASES=files tools/win32/build-and-test.sh
 fi
 
 if [ -x tools/bench/run-benchmarks.sh ]; then

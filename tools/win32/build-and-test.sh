@@ -7,7 +7,7 @@
 #
 #   tools/win32/build-and-test.sh [ctest arguments...]
 #
-# Environment: QS_WIN32_PHASES ("build test" by default; "build" or "test" runs one of them),
+# Environment: QS_WIN32_PHASES (see below),
 # QS_WIN32_BUILD_DIR (default build-win32), QS_NATIVE_BUILD_DIR (default build: the configured
 # native tree whose router emulator the lab test uses; its emulator is brought up to date here),
 # QS_WIN32_GUI_BUILD_DIR (default build-win32-gui) and the others of build-tarvo.sh.
@@ -25,16 +25,12 @@ if [[ ! -f $native/CMakeCache.txt ]]; then
     exit 1
 fi
 
-# Both Windows trees compile through ccache where it is installed: a second run, or CI with a
-# kept cache, compiles only what changed.
-if [[ -z ${CMAKE_CXX_COMPILER_LAUNCHER:-} ]] && command -v ccache >/dev/null; then
-    export CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache
-fi
-
-# The builds and the tests are separate phases (QS_WIN32_PHASES, default "build test"): the test
-# command compiles both trees in the background while the native tests run, then tests here.
+# The phases (QS_WIN32_PHASES, default "build files wine"): the builds; the DLL file's checks,
+# which run in the native tree; the tests under Wine. The test command runs the builds and the
+# Wine tests in the background of the native tests, and the file checks after them, so that two
+# ctest runs never share the native tree.
 gui_build=${QS_WIN32_GUI_BUILD_DIR:-$root/build-win32-gui}
-phases=${QS_WIN32_PHASES:-build test}
+phases=${QS_WIN32_PHASES:-build files wine}
 
 build_phase() {
     cmake -S "$root" -B "$build" -G Ninja \
@@ -50,11 +46,14 @@ build_phase() {
         "$root/tools/win32/build-tarvo.sh"
 }
 
-test_phase() {
-    local status=0
-    # Read, not run: these hold even where the kernel cannot execute Wine's 32-bit loader.
+# Read, not run: these hold even where the kernel cannot execute Wine's 32-bit loader.
+files_phase() {
     QS_WIN32_DLL="$build/bin/Quaystone.dll" \
-        ctest --test-dir "$native" -R '^dll_file\.' --no-tests=error --output-on-failure || status=$?
+        ctest --test-dir "$native" -R '^dll_file\.' --no-tests=error --output-on-failure
+}
+
+wine_phase() {
+    local status=0
     ctest --test-dir "$build" --output-on-failure -j 2 "$@" || status=$?
     # The tests of the program's Windows ports and of Tarvo.exe, side by side: the lab test spends
     # most of its time waiting for the scheduled minutes.
@@ -74,7 +73,8 @@ status=0
 for phase in $phases; do
     case $phase in
     build) build_phase || status=$? ;;
-    test) test_phase "$@" || status=$? ;;
+    files) files_phase || status=$? ;;
+    wine) wine_phase "$@" || status=$? ;;
     *) echo "build-and-test.sh: unknown phase $phase" >&2; exit 2 ;;
     esac
 done
