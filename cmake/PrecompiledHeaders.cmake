@@ -25,6 +25,8 @@ set(qs_pch_qt_test <QSignalSpy> <QTest>)
 set(qs_pch_gtest <gtest/gtest.h>)
 set(qs_pch_gmock <gmock/gmock.h>)
 
+set(QS_PCH_LIBRARY_DIR ${PROJECT_SOURCE_DIR}/library)
+
 # Whether TARGET links LIBRARY, directly or through the project's own targets.
 function(qs_links_library out target library)
   set(seen "")
@@ -69,12 +71,19 @@ function(qs_links_library out target library)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-# Gives each TARGET its header set, from what it links.
+# Gives each TARGET of ours its header set, from what it links.
 function(qs_precompile_headers)
   if(NOT QS_PCH)
     return()
   endif()
   foreach(target IN LISTS ARGN)
+    # The library keeps none, and GoogleTest's own build in the Windows trees is not ours.
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${source_dir}" NORMALIZE ours)
+    cmake_path(IS_PREFIX QS_PCH_LIBRARY_DIR "${source_dir}" NORMALIZE in_library)
+    if(NOT ours OR in_library)
+      continue()
+    endif()
     get_target_property(type ${target} TYPE)
     if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
       continue()
@@ -113,6 +122,12 @@ function(qs_precompile_headers)
     list(TRANSFORM headers APPEND ">")
     target_precompile_headers(${target} PRIVATE ${headers})
   endforeach()
+endfunction()
+
+# Every target of the tree: called once all are defined.
+function(qs_precompile_headers_everywhere)
+  qs_targets_below(targets ${PROJECT_SOURCE_DIR})
+  qs_precompile_headers(${targets})
 endfunction()
 
 # Every target defined in DIRECTORY and the folders below it.

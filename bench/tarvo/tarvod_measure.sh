@@ -37,6 +37,8 @@ ticks=$(getconf CLK_TCK)
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
 rss_mb=$(awk '/VmRSS/ {printf "%.1f", $2 / 1024}' "/proc/$pid/status")
 before=$(cpu_ticks)
+# The benchmark script starts its shorter measurements once this window is under way.
+[[ -z ${QS_BENCH_WINDOW_MARK:-} ]] || : >"$QS_BENCH_WINDOW_MARK"
 sleep "$IDLE_SECONDS"
 after=$(cpu_ticks)
 rss_after_mb=$(awk '/VmRSS/ {printf "%.1f", $2 / 1024}' "/proc/$pid/status")

@@ -47,9 +47,12 @@ step "packages"
 tools/ci/install-deps.sh
 
 step "default build"
-# QS_BUILD_TESTS: a build/ that tools/demo.sh configured without its tests gets them back.
+# QS_BUILD_TESTS: a build/ that tools/demo.sh configured without its tests gets them back. Line
+# tables are all the debug information a test run needs, for its backtraces; the full set cost
+# about a tenth of the program's compile time. The packages built from this tree are stripped.
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQS_WERROR=ON -DQS_REQUIRE_WINE=ON \
-    -DQS_BUILD_TESTS=ON
+    -DQS_BUILD_TESTS=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 ninja -C build -j "$jobs"
 
 # The other trees compile, and the Windows programs' tests run under Wine, while the default

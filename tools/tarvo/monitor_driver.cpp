@@ -73,6 +73,15 @@ double residentMb() {
     return 0;
 }
 
+// The benchmark script starts its shorter measurements once this window is under way: they run
+// beside it, and this process's own CPU time is what the window counts.
+void markWindowStarted() {
+    const QByteArray mark = qgetenv("QS_BENCH_WINDOW_MARK");
+    if (mark.isEmpty()) return;
+    QFile file(QString::fromLocal8Bit(mark));
+    if (!file.open(QIODevice::WriteOnly)) std::fprintf(stderr, "cannot write %s\n", mark.constData());
+}
+
 int drive(const QStringList &args) {
     const QString mode = args.value(1);
     const QString out = args.value(2);
@@ -114,6 +123,7 @@ int drive(const QStringList &args) {
         const long long before = cpuTicks();
         QElapsedTimer clock;
         clock.start();
+        markWindowStarted();
         runFor(seconds * 1000);
         const double used = double(cpuTicks() - before) / double(sysconf(_SC_CLK_TCK));
         std::printf("CPU with the monitor shown over %d s: %.3f %% of a core (goal <= 0.5)\n",
