@@ -36,6 +36,12 @@ sleep 1
 ticks=$(getconf CLK_TCK)
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
 rss_mb=$(awk '/VmRSS/ {printf "%.1f", $2 / 1024}' "/proc/$pid/status")
+# Most of that is the shared libraries' code (Qt, libcrypto, ICU), shared with every other
+# process that maps them; what the service adds on its own is its private memory. Read before the
+# window, whose neighbours (the benchmark script runs others beside it) map the same libraries.
+own_memory=$(awk '/^Pss:/ {pss = $2} /^Private_(Clean|Dirty):/ {private += $2}
+     END {printf "tarvod proportional set size: %.1f MB, private memory: %.1f MB\n", pss / 1024, private / 1024}' \
+    "/proc/$pid/smaps_rollup")
 before=$(cpu_ticks)
 # The benchmark script starts its shorter measurements once this window is under way.
 [[ -z ${QS_BENCH_WINDOW_MARK:-} ]] || : >"$QS_BENCH_WINDOW_MARK"
@@ -45,11 +51,7 @@ rss_after_mb=$(awk '/VmRSS/ {printf "%.1f", $2 / 1024}' "/proc/$pid/status")
 kill "$reader" 2>/dev/null || true
 printf 'tarvod start-up to READY=1 (discovery included): %d ms\n' $(((ready_ns - started_ns) / 1000000))
 printf 'tarvod resident memory when ready: %s MB (goal <= 15)\n' "$rss_mb"
-# Most of that is the shared libraries' code (Qt, libcrypto, ICU), shared with every other
-# process that maps them; what the service adds on its own is its private memory.
-awk '/^Pss:/ {pss = $2} /^Private_(Clean|Dirty):/ {private += $2}
-     END {printf "tarvod proportional set size: %.1f MB, private memory: %.1f MB\n", pss / 1024, private / 1024}' \
-    "/proc/$pid/smaps_rollup"
+printf '%s\n' "$own_memory"
 printf 'tarvod resident memory after %d s idle with every watch on: %s MB\n' "$IDLE_SECONDS" \
     "$rss_after_mb"
 awk -v d=$((after - before)) -v t="$ticks" -v s="$IDLE_SECONDS" \
