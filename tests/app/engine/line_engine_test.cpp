@@ -6,7 +6,6 @@
 #include "line_engine.h"
 #include "publish_fakes.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -240,9 +239,3 @@ TEST(LineEngine, TheEndAfterTheScheduledHangUpIsTheProcesssToTake) {
 
 } // namespace
 } // namespace tarvo::testing
-
-int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

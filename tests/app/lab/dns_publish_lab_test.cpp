@@ -313,9 +313,3 @@ TEST_F(Dyndns2Lab, UnknownCertificateAndPlainHttpAreRefused) {
 
 } // namespace
 } // namespace tarvo::testing
-
-int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

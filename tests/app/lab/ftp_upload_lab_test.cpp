@@ -400,9 +400,3 @@ TEST(LabLanAddress, WithoutARouteToTheRouterIsTheFirstAddress) {
 
 } // namespace
 } // namespace tarvo::testing
-
-int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

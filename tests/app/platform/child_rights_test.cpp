@@ -6,7 +6,6 @@
 #include "child_program_launcher.h"
 #include "program_file_trust.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -152,9 +151,3 @@ TEST(ChildRights, AProgramOthersCouldChangeIsRefusedAndSaysWhy) {
 
 } // namespace
 } // namespace tarvo
-
-int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -378,9 +378,3 @@ TEST_F(ProgramClosingTest, AWindowWithoutTheDeleteProtocolIsClosedThroughTheWind
 
 } // namespace
 } // namespace tarvo
-
-int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
